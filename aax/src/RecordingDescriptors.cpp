@@ -213,7 +213,7 @@ AAX_IComponentDescriptor* RecordingEffectDescriptor::NewComponentDescriptor()
 AAX_Result RecordingEffectDescriptor::AddComponent(AAX_IComponentDescriptor* component)
 {
     const RecordingComponentDescriptor* own = FindOwned(mComponents, component);
-    const std::string call = Call(mName, "AddComponent", own != nullptr ? "component" : component != nullptr ? "foreign" : "null");
+    const std::string call = Call(mName, "AddComponent", own != nullptr ? own->Name() : component != nullptr ? "foreign" : "null");
     if (own == nullptr)
         return Record(call, component == nullptr ? AAX_ERROR_NULL_OBJECT : AAX_ERROR_INVALID_ARGUMENT);
     if (std::find(mDescription.components.begin(), mDescription.components.end(), &own->Description()) !=
@@ -279,7 +279,8 @@ AAX_IEffectDescriptor* RecordingCollection::NewDescriptor()
 AAX_Result RecordingCollection::AddEffect(const char* effectID, AAX_IEffectDescriptor* descriptor)
 {
     RecordingEffectDescriptor* own = FindOwned(mEffects, descriptor);
-    const std::string call = Call("Collection", "AddEffect", Quoted{effectID}, own != nullptr ? "descriptor" : "foreign");
+    const std::string call = Call("Collection", "AddEffect", Quoted{effectID},
+                                  own != nullptr ? own->Name() : descriptor != nullptr ? "foreign" : "null");
     if (effectID == nullptr || descriptor == nullptr)
         return Record(call, AAX_ERROR_NULL_OBJECT);
     if (own == nullptr || !own->Description().effectID.empty())
