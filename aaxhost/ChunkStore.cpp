@@ -44,6 +44,19 @@ std::string ChunkName(AAX_CTypeID id)
     return "chunk " + std::to_string(id);
 }
 
+// Whether a chunk call kept inside its record and succeeded; else the reason.
+bool CallWasSound(const GuardedRecord& record, AAX_CTypeID id, const char* operation, AAX_Result result,
+                  std::string& error)
+{
+    if (!record.GuardsIntact())
+        error = ChunkName(id) + ": the plug-in wrote outside the chunk record";
+    else if (result != AAX_SUCCESS)
+        error = ChunkName(id) + ": " + operation + " answered " + std::to_string(result);
+    else
+        return true;
+    return false;
+}
+
 } // namespace
 
 bool SaveChunks(AAX_IACFEffectParameters& parameters, std::vector<SavedChunk>& chunks, std::string& error)
@@ -72,15 +85,8 @@ bool SaveChunks(AAX_IACFEffectParameters& parameters, std::vector<SavedChunk>& c
         }
         GuardedRecord record(size);
         record.Record()->fSize = static_cast<int32_t>(size);
-        const AAX_Result result = parameters.GetChunk(chunk.id, record.Record());
-        if (!record.GuardsIntact()) {
-            error = ChunkName(chunk.id) + ": the plug-in wrote outside the chunk record";
+        if (!CallWasSound(record, chunk.id, "GetChunk", parameters.GetChunk(chunk.id, record.Record()), error))
             return false;
-        }
-        if (result != AAX_SUCCESS) {
-            error = ChunkName(chunk.id) + ": GetChunk answered " + std::to_string(result);
-            return false;
-        }
         const int32_t written = record.Record()->fSize;
         if (written < 0 || uint32_t(written) > size) {
             error = ChunkName(chunk.id) + ": size " + std::to_string(written) + " beyond the " + std::to_string(size) +
@@ -100,15 +106,8 @@ bool RestoreChunks(AAX_IACFEffectParameters& parameters, const std::vector<Saved
         record.Record()->fSize = static_cast<int32_t>(chunk.data.size());
         record.Record()->fChunkID = chunk.id;
         std::copy(chunk.data.begin(), chunk.data.end(), record.Record()->fData);
-        const AAX_Result result = parameters.SetChunk(chunk.id, record.Record());
-        if (!record.GuardsIntact()) {
-            error = ChunkName(chunk.id) + ": the plug-in wrote outside the chunk record";
+        if (!CallWasSound(record, chunk.id, "SetChunk", parameters.SetChunk(chunk.id, record.Record()), error))
             return false;
-        }
-        if (result != AAX_SUCCESS) {
-            error = ChunkName(chunk.id) + ": SetChunk answered " + std::to_string(result);
-            return false;
-        }
     }
     return true;
 }
