@@ -45,8 +45,9 @@ AAX_Result HostTransport::GetCurrentTickPosition(int64_t* ticks) const
 {
     if (ticks == nullptr)
         return AAX_ERROR_NULL_OBJECT;
-    const double quarterNotes = double(mSampleLocation.load()) / mSampleRate.load() * mTempo.load() / 60.0;
-    *ticks = std::llround(quarterNotes * double(kAAX_TicksPerQuarterNote));
+    const double sampleRate = mSampleRate.load();
+    const double quarterNotes = sampleRate > 0.0 ? double(mSampleLocation.load()) / sampleRate * mTempo.load() / 60.0 : 0.0;
+    *ticks = std::isfinite(quarterNotes) ? std::llround(quarterNotes * double(kAAX_TicksPerQuarterNote)) : 0;
     return AAX_SUCCESS;
 }
 
