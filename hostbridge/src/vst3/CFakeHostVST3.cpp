@@ -4,6 +4,7 @@
 #include "CPlugFrame.h"
 #include "CVST3Validator.h"
 #include "Utf16Text.h"
+#include "VST3ModuleEntry.h"
 
 #include "AAX_CEffectParameters.h"
 #include "AAX_IMIDINode.h"
@@ -11,6 +12,8 @@
 #include "AAX_IViewContainer.h"
 #include "HostBridge_AlgContext.h"
 #include "LogSource.h"
+
+#include "hosting/mainloop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,8 +29,6 @@ constexpr const char* kAudioClassCategory = kVstAudioEffectClass;
 constexpr double kTicksPerQuarterNote = 960000.0;
 
 using FactoryEntryFunction = IPluginFactory*();
-using ModuleEntryFunction = bool(void*);
-using ModuleExitFunction = bool();
 
 std::string TextUpToZero(const char* text, std::size_t capacity)
 {
@@ -76,13 +77,9 @@ void CFakeHostVST3::LoadModule(const std::string& path)
         return;
     }
     CLog::Notice("process", "Loaded.");
-    // Modules on Linux set themselves up in ModuleEntry and expect ModuleExit before they are unloaded.
-    if (auto entry = mLibrary->GetFunction<ModuleEntryFunction>("ModuleEntry")) {
-        if (!entry(mLibrary->Handle())) {
-            CLog::Error("bundle", LOG_TRACE, "ModuleEntry failed ", path);
-            return;
-        }
-        mModuleEntered = true;
+    if (!EnterVST3Module(*mLibrary, path, mModuleEntered)) {
+        CLog::Error("bundle", LOG_TRACE, "ModuleEntry failed ", path);
+        return;
     }
     auto getFactory = mLibrary->GetFunction<FactoryEntryFunction>("GetPluginFactory");
     if (getFactory)
@@ -122,10 +119,8 @@ CFakeHostVST3::~CFakeHostVST3()
     if (mFactory != nullptr)
         mFactory->release();
     mFactory = nullptr;
-    if (mModuleEntered) {
-        if (auto exit = mLibrary->GetFunction<ModuleExitFunction>("ModuleExit"))
-            exit();
-    }
+    if (mModuleEntered)
+        ExitVST3Module(*mLibrary);
     mLibrary.reset();
 }
 
@@ -244,8 +239,8 @@ bool CFakeHostVST3::ProcessInstance(HostBridge_AlgContext& context, int32_t leng
         FillProcessContext(context);
     CHandleMidi(mVst3Loader->MidiTables(), mMidiParameters)
         .PushInputMidiEvents(context.mMidiIn, mVst3Loader->InputEvents(), &mVst3Loader->InputChanges());
-    mVst3Loader->AssignBusBuffers(context.mAudioIn, kHostBridgeInputChannels, context.mAudioOut,
-                                  kHostBridgeOutputChannels);
+    mVst3Loader->AssignBusBuffers(context.mAudioIn, kHostBridge_InputChannels, context.mAudioOut,
+                                  kHostBridge_OutputChannels);
     return mVst3Loader->ProcessBlock(length);
 }
 
@@ -253,7 +248,7 @@ void CFakeHostVST3::ZeroOutputs(float** outputs, int32_t from, int32_t length)
 {
     if (outputs == nullptr)
         return;
-    for (int32_t c = from; c < kHostBridgeOutputChannels; ++c)
+    for (int32_t c = from; c < kHostBridge_OutputChannels; ++c)
         if (outputs[c] != nullptr)
             std::fill(outputs[c], outputs[c] + length, 0.0f);
 }
@@ -272,6 +267,9 @@ void CFakeHostVST3::SetParameter(uint32_t index, double value)
 
 int32_t CFakeHostVST3::TimerWakeup()
 {
+    // The AAX GUI's timer is the main loop's tick here: the loader's timer and the editor's run loop
+    // (its descriptors and timers) are served on it.
+    HostMainLoop::instance().dispatch(std::chrono::milliseconds(0));
     std::map<ParamID, ParamValue> latest;
     mMidiParameters.consume_all([&](const MidiParameterEntry& entry) { latest[entry.id] = entry.value; });
     IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
@@ -378,12 +376,12 @@ void CFakeHostVST3::GetState(int32_t* size, void* outpData)
         n = StreamSize(*mComponentState);
         m = StreamSize(*mControllerState);
         const int64 room = queried ? std::numeric_limits<int32_t>::max() : int64{*size};
-        if (n + m + kChunkOverhead > std::min<int64>(room, std::numeric_limits<int32_t>::max())) {
+        if (n + m + kHostBridge_StateSizeOverhead > std::min<int64>(room, std::numeric_limits<int32_t>::max())) {
             CLog::Error("fakehost", LOG_TRACE, "State of ", n + m, " bytes does not fit: none written");
             n = m = 0;
         }
         if (data != nullptr) {
-            if (room >= kChunkOverhead) {
+            if (room >= kHostBridge_StateSizeOverhead) {
                 auto* out = static_cast<unsigned char*>(data);
                 PutLength(out, static_cast<uint32_t>(n));
                 std::memcpy(out + 4, mComponentState->getData(), static_cast<size_t>(n));
@@ -394,24 +392,24 @@ void CFakeHostVST3::GetState(int32_t* size, void* outpData)
             mControllerState.reset();
         }
     }
-    *size = static_cast<int32_t>(n + m + kChunkOverhead);
+    *size = static_cast<int32_t>(n + m + kHostBridge_StateSizeOverhead);
     const int64 controller_size = m;
     const int64 component_size = n;
     CLog::Debug("fakehost", "GetState ", LOG_WATCH(controller_size), LOG_WATCH(component_size));
 }
 
-void CFakeHostVST3::SetState(int32_t inSize, void* inpData)
+void CFakeHostVST3::SetState(int32_t inSize, const void* inpData)
 {
     CLog::Debug("fakehost", "SetState ", LOG_WATCH(inSize), LOG_WATCH(inpData));
     const int32_t size = inSize;
-    void* const data = inpData;
+    const void* const data = inpData;
     IComponent* component = mVst3Loader != nullptr ? mVst3Loader->Component() : nullptr;
     IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
     if (component == nullptr || controller == nullptr || data == nullptr)
         return;
     // Every read stays inside the payload: the two length fields and the blobs, the reported size
     // less what the chunk record adds.
-    const int64 payload = int64{size} - (kChunkOverhead - kLengthFields);
+    const int64 payload = int64{size} - (kHostBridge_StateSizeOverhead - kLengthFields);
     const auto* in = static_cast<const unsigned char*>(data);
     if (payload < kLengthFields) {
         CLog::Error("fakehost", LOG_TRACE, "State refused: size ", size);

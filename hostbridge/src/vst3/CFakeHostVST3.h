@@ -40,12 +40,10 @@ public:
     void GetViewSize(float* width, float* height) override;
     int32_t TimerWakeup() override;
     void GetState(int32_t* size, void* data) override;
-    void SetState(int32_t size, void* data) override;
+    void SetState(int32_t size, const void* data) override;
 
-    // The size that GetState and SetState add to the state blobs' length: an AAX chunk record with a
-    // one-byte data field.
-    static constexpr int32_t kChunkOverhead = 60;
-    // Of those, what the payload itself holds: the two length fields.
+    // Of the size that a reported state size adds to the blobs, what the payload itself holds: the two
+    // length fields.
     static constexpr int32_t kLengthFields = 8;
 
 private:

@@ -1,6 +1,7 @@
 #include "CVST3Validator.h"
 
 #include "CDynamicLibrary.h"
+#include "VST3ModuleEntry.h"
 
 #include "LogSource.h"
 
@@ -74,8 +75,8 @@ int CVST3Validator::Run()
         CLog::Debug(kCategory, "validator: the module could not be opened");
         return -1;
     }
-    auto entry = library.GetFunction<bool(void*)>("ModuleEntry");
-    if (entry && !entry(library.Handle()))
+    bool entered = false;
+    if (!EnterVST3Module(library, mPath, entered))
         Problem("ModuleEntry failed");
     auto getFactory = library.GetFunction<IPluginFactory*()>("GetPluginFactory");
     IPluginFactory* factory = getFactory ? getFactory() : nullptr;
@@ -102,9 +103,8 @@ int CVST3Validator::Run()
             Problem("no audio class");
         factory->release();
     }
-    auto exit = library.GetFunction<bool()>("ModuleExit");
-    if (entry && exit)
-        exit();
+    if (entered)
+        ExitVST3Module(library);
     CLog::Debug(kCategory, "validator: ", mProblems, " problem(s)");
     return mProblems;
 }

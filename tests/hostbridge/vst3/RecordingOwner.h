@@ -16,6 +16,10 @@ public:
         *rate = mRate;
         return AAX_SUCCESS;
     }
+    AAX_Result PostPacket(AAX_CFieldIndex, const void*, uint32_t) override { return AAX_SUCCESS; }
+    AAX_Result PostSetValueRequest(AAX_CParamID, double) override { return AAX_SUCCESS; }
+    AAX_Result PostTouchRequest(AAX_CParamID) override { return AAX_SUCCESS; }
+    AAX_Result PostReleaseRequest(AAX_CParamID) override { return AAX_SUCCESS; }
 
 private:
     float mRate;
@@ -29,7 +33,7 @@ public:
         double value;
     };
 
-    explicit RecordingOwner(AAX_IController* controller = nullptr) : mController(controller) {}
+    explicit RecordingOwner(AAX_IController* controller = nullptr) { Initialize(controller); }
 
     AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override
     {
@@ -46,10 +50,6 @@ public:
         edits.push_back({"release", id, 0});
         return AAX_SUCCESS;
     }
-    AAX_IController* Controller() override { return mController; }
 
     std::vector<Edit> edits;
-
-private:
-    AAX_IController* mController;
 };
