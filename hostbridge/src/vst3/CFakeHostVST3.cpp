@@ -173,7 +173,8 @@ int32_t CFakeHostVST3::GetParameterCount()
 
 bool CFakeHostVST3::GetParameterInfo(uint32_t inParamIndex, std::string* outName, float* outValue)
 {
-    if (mVst3Loader == nullptr || mVst3Loader->Controller() == nullptr)
+    IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
+    if (controller == nullptr || inParamIndex >= static_cast<uint32_t>(std::max(controller->getParameterCount(), 0)))
         return false;
     ParameterInfo info{};
     if (mVst3Loader->Controller()->getParameterInfo(static_cast<int32>(inParamIndex), info) != kResultOk)
@@ -375,7 +376,7 @@ void CFakeHostVST3::GetState(int32_t* size, void* outpData)
         }
         n = StreamSize(*mComponentState);
         m = StreamSize(*mControllerState);
-        const int64 room = queried ? std::numeric_limits<int32_t>::max() : int64{*size};
+        const int64 room = data == nullptr || queried ? std::numeric_limits<int32_t>::max() : int64{*size};
         if (n + m + kHostBridge_StateSizeOverhead > std::min<int64>(room, std::numeric_limits<int32_t>::max())) {
             CLog::Error("fakehost", LOG_TRACE, "State of ", n + m, " bytes does not fit: none written");
             n = m = 0;
