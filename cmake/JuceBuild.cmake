@@ -11,7 +11,7 @@ set(HALVION_VST3_BUNDLE
     "${VANTREL_JUCE_BUILD_DIR}/instruments/halvion-vst3/HalvionV3_artefacts/Release/VST3/Halvion V3.vst3")
 set(HALVION_VST3_MODULE "${HALVION_VST3_BUNDLE}/Contents/x86_64-linux/Halvion V3.so")
 # JUCE's VST 3 host as a renderer (tests only).
-set(JUCE_VST3_PEER_HOST "${VANTREL_JUCE_BUILD_DIR}/tests/juce-vst3-peer/JuceVst3Peer_artefacts/Release/juce-vst3-peer")
+set(JUCE_VST3_PEER_HOST "${VANTREL_JUCE_BUILD_DIR}/tests/juce-vst3-peer/JuceVst3Peer_artefacts/Release/JuceVst3Peer")
 
 ExternalProject_Add(juce_build
   SOURCE_DIR "${CMAKE_SOURCE_DIR}/cmake/juce-build"
@@ -28,4 +28,4 @@ ExternalProject_Add(juce_build
   # Its own build decides what is out of date.
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS "${HALVION_VST3_MODULE}")
+  BUILD_BYPRODUCTS "${HALVION_VST3_MODULE}" "${JUCE_VST3_PEER_HOST}")
