@@ -1,0 +1,31 @@
+# Builds cmake/juce-build (the JUCE-made instrument and test host) as a separate project with fixed flags:
+# Release, no sanitizer, the same compiler and launcher as this tree. Targets that need its outputs depend
+# on `juce_build` and use the paths below.
+include(ExternalProject)
+
+set(VANTREL_JUCE_BUILD_JOBS 4 CACHE STRING "Parallel jobs of the JUCE build")
+set(VANTREL_JUCE_BUILD_DIR "${CMAKE_BINARY_DIR}/juce-build")
+
+# The Halvion V3 bundle and its module.
+set(HALVION_VST3_BUNDLE
+    "${VANTREL_JUCE_BUILD_DIR}/instruments/halvion-vst3/HalvionV3_artefacts/Release/VST3/Halvion V3.vst3")
+set(HALVION_VST3_MODULE "${HALVION_VST3_BUNDLE}/Contents/x86_64-linux/Halvion V3.so")
+# JUCE's VST 3 host as a renderer (tests only).
+set(JUCE_VST3_PEER_HOST "${VANTREL_JUCE_BUILD_DIR}/tests/juce-vst3-peer/JuceVst3Peer_artefacts/Release/JuceVst3Peer")
+
+ExternalProject_Add(juce_build
+  SOURCE_DIR "${CMAKE_SOURCE_DIR}/cmake/juce-build"
+  BINARY_DIR "${VANTREL_JUCE_BUILD_DIR}"
+  CMAKE_GENERATOR "${CMAKE_GENERATOR}"
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+    -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+    -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
+    -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+    -DVANTREL_BUILD_TESTS=${VANTREL_BUILD_TESTS}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel ${VANTREL_JUCE_BUILD_JOBS}
+  # Its own build decides what is out of date.
+  BUILD_ALWAYS TRUE
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS "${HALVION_VST3_MODULE}" "${JUCE_VST3_PEER_HOST}")
