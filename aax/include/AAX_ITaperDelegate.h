@@ -1,0 +1,15 @@
+#pragma once
+
+// Maps a parameter's normalized value (0 to 1) to its real value and back.
+template <class T>
+class AAX_ITaperDelegate {
+public:
+    virtual ~AAX_ITaperDelegate() = default;
+
+    virtual AAX_ITaperDelegate* Clone() const = 0;
+    virtual T GetMinimumValue() const = 0;
+    virtual T GetMaximumValue() const = 0;
+    virtual T ConstrainRealValue(T value) const = 0;
+    virtual T NormalizedToReal(double normalizedValue) const = 0;
+    virtual double RealToNormalized(T realValue) const = 0;
+};

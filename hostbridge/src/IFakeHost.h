@@ -1,0 +1,50 @@
+#pragma once
+
+#include "AAX.h"
+
+#include <cstdint>
+#include <string>
+
+class AAX_CEffectParameters;
+class AAX_IViewContainer;
+struct HostBridge_AlgContext;
+
+// The hosted plug-in, whatever its kind. Its owner creates it, checks its identity, and drives it from the
+// AAX host's main thread; only Process runs on the render thread.
+class IFakeHost {
+public:
+    explicit IFakeHost(AAX_CEffectParameters* owner) : mOwner(owner) {}
+    virtual ~IFakeHost() = default;
+    IFakeHost(const IFakeHost&) = delete;
+    IFakeHost& operator=(const IFakeHost&) = delete;
+
+    virtual void Init() = 0;
+    virtual void SetupProcessing() = 0;
+    virtual void Quit() = 0;
+    // Empty when nothing was loaded.
+    virtual std::string GetVendorString() = 0;
+    virtual std::string GetVendorVersion() = 0;
+    virtual int32_t GetUniqueID() = 0;
+    // -1 when there is no hosted plug-in or it offers no parameters.
+    virtual int32_t GetParameterCount() = 0;
+    // The parameter's name and normalized value; false when it is not usable.
+    virtual bool GetParameterInfo(uint32_t index, std::string* name, float* value) = 0;
+    virtual void Process(HostBridge_AlgContext* context) = 0;
+    virtual void AddInputChangeForProcessing(uint32_t index, double value) = 0;
+    virtual void SetParameter(uint32_t index, double value) = 0;
+    virtual void CloseEditor() = 0;
+    virtual void CreateGUI(AAX_IViewContainer* container) = 0;
+    // Left unchanged while no editor is open.
+    virtual void GetViewSize(float* width, float* height) = 0;
+    virtual int32_t TimerWakeup() { return 0; }
+    // The state size (the state blobs plus kHostBridge_StateSizeOverhead); with data, also the payload.
+    virtual void GetState(int32_t* size, void* data) = 0;
+    // A payload that GetState wrote, with the size it reported.
+    virtual void SetState(int32_t size, const void* data) = 0;
+
+protected:
+    AAX_CEffectParameters* const mOwner; // not owned
+};
+
+// What a reported state size adds to the state blobs: the size of an AAX chunk record with one data byte.
+inline constexpr int32_t kHostBridge_StateSizeOverhead = static_cast<int32_t>(sizeof(AAX_SPlugInChunk));
