@@ -44,6 +44,9 @@ struct HalvionTestSetup {
     bool sendFromOtherThread = false;  // the events go out from a helper thread while the block runs
 };
 
+// The opcode under which the call log records a processReplacing call (its frames as the value).
+inline constexpr VstInt32 kHalvionProcessCall = -1;
+
 struct HalvionDispatchRecord {
     VstInt32 opcode;
     VstInt32 index;
@@ -77,6 +80,7 @@ struct HalvionTestRecord {
     HalvionEventRecord events[kMaxEvents] = {};
     int numEvents = 0;
 
+    void* editorParent = nullptr;
     int numProcessCalls = 0;
     VstInt32 lastFrames = 0;
     VstTimeInfo time = {};

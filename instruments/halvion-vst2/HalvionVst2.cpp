@@ -123,6 +123,8 @@ private:
             *static_cast<const ERect**>(ptr) = &mSetup.editorRect;
             return 1;
         case effEditOpen:
+            if (HalvionTestRecord* record = Record())
+                record->editorParent = ptr;
             return mSetup.hasEditor ? 1 : 0;
         case effGetChunk:
             return GetChunk(static_cast<void**>(ptr));
@@ -285,6 +287,8 @@ private:
     void Process(float** inputs, float** outputs, VstInt32 frames)
     {
         if (HalvionTestRecord* record = Record()) {
+            if (record->numCalls < record->kMaxCalls)
+                record->calls[record->numCalls++] = {kHalvionProcessCall, 0, frames, 0.0f};
             ++record->numProcessCalls;
             record->lastFrames = frames;
             CallHostFromBlock(*record);

@@ -35,7 +35,7 @@ std::string VendorVersionText(uint32_t version)
 } // namespace
 
 CFakeHostVST2::CFakeHostVST2(AAX_CEffectParameters* owner, const std::string& path)
-    : IFakeHost(owner), mChannels(HostBridge_kNumAudioInChannels, HostBridge_kNumAudioOutChannels)
+    : IFakeHost(owner), mChannels(kHostBridge_InputChannels, kHostBridge_OutputChannels)
 {
     CLog::Info("bundle", "HOST> Load library...");
     const Vst2Entry entry = LoadVst2Entry(mLibrary, path);
@@ -204,36 +204,61 @@ void CFakeHostVST2::SetParameter(uint32_t, double)
     // AddInputChangeForProcessing alone sets a VST 2 effect's parameter.
 }
 
+VstIntPtr CFakeHostVST2::StateBlob(const void*& blob)
+{
+    if ((mEffect->flags & effFlagsProgramChunks) != 0) {
+        void* chunk = nullptr;
+        const VstIntPtr length = Dispatch(effGetChunk, 0, 0, &chunk);
+        blob = chunk;
+        return chunk == nullptr || length <= 0 ? 0 : length;
+    }
+    mParameterState.resize(static_cast<std::size_t>(mEffect->numParams));
+    for (VstInt32 i = 0; i < mEffect->numParams; ++i)
+        mParameterState[static_cast<std::size_t>(i)] = mEffect->getParameter(mEffect, i);
+    blob = mParameterState.data();
+    return static_cast<VstIntPtr>(mParameterState.size() * sizeof(float));
+}
+
 void CFakeHostVST2::GetState(int32_t* size, void* data)
 {
     if (mEffect == nullptr || size == nullptr)
         return;
-    void* chunk = nullptr;
-    const VstIntPtr length = Dispatch(effGetChunk, 0, 0, &chunk);
-    VstIntPtr usable = chunk == nullptr || length <= 0 ? 0 : length;
-    if (usable > std::numeric_limits<int32_t>::max() - kStateSizeOverhead) {
-        CLog::Error("fakehost", "Effect chunk of ", length, " bytes is too large for a state: empty state");
-        usable = 0;
+    const void* blob = nullptr;
+    VstIntPtr length = StateBlob(blob);
+    if (length > std::numeric_limits<int32_t>::max() - kHostBridge_StateSizeOverhead) {
+        CLog::Error("fakehost", "Effect state of ", length, " bytes is too large: empty state");
+        length = 0;
     }
     if (data == nullptr) {
-        *size = static_cast<int32_t>(usable) + kStateSizeOverhead;
+        *size = static_cast<int32_t>(length) + kHostBridge_StateSizeOverhead;
         return;
     }
-    // The chunk may have changed since the size query: copy no more than that query made room for.
-    const VstIntPtr room = std::max<VstIntPtr>(*size - kStateSizeOverhead, 0);
-    if (usable > room) {
-        CLog::Error("fakehost", "Effect chunk grew from ", room, " to ", usable, " bytes since its size was asked: ",
+    // The state may have changed since the size query: copy no more than that query made room for.
+    const VstIntPtr room = std::max<VstIntPtr>(static_cast<VstIntPtr>(*size) - kHostBridge_StateSizeOverhead, 0);
+    if (length > room) {
+        CLog::Error("fakehost", "Effect state grew from ", room, " to ", length, " bytes since its size was asked: ",
                     room, " bytes stored");
-        usable = room;
+        length = room;
     }
-    if (usable > 0)
-        std::memcpy(data, chunk, static_cast<std::size_t>(usable));
-    *size = static_cast<int32_t>(usable) + kStateSizeOverhead;
+    if (length > 0)
+        std::memcpy(data, blob, static_cast<std::size_t>(length));
+    *size = static_cast<int32_t>(length) + kHostBridge_StateSizeOverhead;
 }
 
-void CFakeHostVST2::SetState(int32_t size, void* data)
+void CFakeHostVST2::SetState(int32_t size, const void* data)
 {
-    if (mEffect == nullptr || data == nullptr || size <= kStateSizeOverhead)
+    if (mEffect == nullptr || data == nullptr || size <= kHostBridge_StateSizeOverhead)
         return;
-    Dispatch(effSetChunk, 0, size - kStateSizeOverhead, data);
+    const int32_t length = size - kHostBridge_StateSizeOverhead;
+    if ((mEffect->flags & effFlagsProgramChunks) != 0) {
+        Dispatch(effSetChunk, 0, length, const_cast<void*>(data));
+        return;
+    }
+    const int32_t count = std::min(length / static_cast<int32_t>(sizeof(float)), mEffect->numParams);
+    for (int32_t i = 0; i < count; ++i) {
+        float value;
+        std::memcpy(&value, static_cast<const char*>(data) + i * sizeof(float), sizeof value);
+        if (value >= 0.0f && value <= 1.0f)
+            mEffect->setParameter(mEffect, i, value);
+    }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class AAX_IMIDINode;
 class AAX_IViewContainer;
@@ -42,7 +43,7 @@ public:
     void GetViewSize(float* width, float* height) override;
     int32_t TimerWakeup() override;
     void GetState(int32_t* size, void* data) override;
-    void SetState(int32_t size, void* data) override;
+    void SetState(int32_t size, const void* data) override;
 
     // The audioMaster callback given to the effect.
     static VstIntPtr staticHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -51,8 +52,6 @@ public:
     // The host's identity towards the effect.
     static constexpr VstIntPtr kHostVersion = 2400;
     static constexpr const char* kHostName = "Vantrel Host Bridge";
-    // The AAX chunk record with a one-byte data field: what the state size adds to the chunk's length.
-    static constexpr int32_t kStateSizeOverhead = 60;
 
 private:
     using Vst2Entry = std::function<VstPluginEntry>;
@@ -72,6 +71,9 @@ private:
     // them from inside Process on the render thread; dropped otherwise.
     void PostOutputEvents(const VstEvents* events);
     const ERect* EditorRect() const;
+    // The effect's state: its chunk when it keeps one, else its parameter values as floats. The
+    // bytes stay valid until the next call to the effect.
+    VstIntPtr StateBlob(const void*& blob);
 
     std::unique_ptr<CDynamicLibrary> mLibrary;
     AEffect* mEffect = nullptr;  // the plug-in's; gone once closed
@@ -87,4 +89,5 @@ private:
     // The rate of the latest block, read by audioMasterGetSampleRate on any thread.
     std::atomic<double> mSampleRate{0.0};
     CVst2ChannelMap mChannels;
+    std::vector<float> mParameterState;
 };

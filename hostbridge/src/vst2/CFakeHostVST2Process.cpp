@@ -10,7 +10,6 @@ namespace {
 
 // Most events of one outgoing list that are looked at.
 constexpr VstInt32 kMaxOutputEvents = 4096;
-constexpr double kTicksPerQuarterNote = 960000.0;
 
 } // namespace
 
@@ -70,7 +69,7 @@ void CFakeHostVST2::UpdateTimeInfo(const HostBridge_AlgContext& context)
     transport->GetCurrentTickPosition(&ticks);
     transport->IsTransportPlaying(&playing);
     mTimeInfo.samplePos = static_cast<double>(samplePosition);
-    mTimeInfo.ppqPos = static_cast<double>(ticks) * (1.0 / kTicksPerQuarterNote);
+    mTimeInfo.ppqPos = static_cast<double>(ticks) * (1.0 / static_cast<double>(kAAX_TicksPerQuarterNote));
     if (playing)
         mTimeInfo.flags |= kVstTransportPlaying;
 }

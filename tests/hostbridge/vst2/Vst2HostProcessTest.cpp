@@ -26,7 +26,7 @@ protected:
         if (host != nullptr)
             host->Quit();
     }
-    // The calls of the log from the first effMainsChanged on, as (opcode, value) pairs.
+    // The instrument's call log as (opcode, value) pairs.
     std::vector<std::pair<VstInt32, VstIntPtr>> Calls() const
     {
         std::vector<std::pair<VstInt32, VstIntPtr>> calls;
@@ -55,13 +55,13 @@ TEST_F(Vst2Process, SampleRateChangeSuspendsSetsAndResumesBeforeTheBlock)
         instrument.ClearCalls();
         RenderBlock block(64, step.rate);
         host->Process(&block.context);
-        using Calls = std::vector<std::pair<VstInt32, VstIntPtr>>;
+        using CallList = std::vector<std::pair<VstInt32, VstIntPtr>>;
         if (step.changes) {
-            EXPECT_EQ(Calls(), (Calls{{effMainsChanged, 0}, {effSetSampleRate, 0}, {effMainsChanged, 1},
-                                      {kHalvionProcessCall, 64}}));
+            EXPECT_EQ(Calls(), (CallList{{effMainsChanged, 0}, {effSetSampleRate, 0}, {effMainsChanged, 1},
+                                         {kHalvionProcessCall, 64}}));
             EXPECT_EQ(instrument.Record().calls[1].opt, step.rate);
         } else {
-            EXPECT_EQ(Calls(), (Calls{{kHalvionProcessCall, 64}})) << step.rate;
+            EXPECT_EQ(Calls(), (CallList{{kHalvionProcessCall, 64}})) << step.rate;
         }
     }
 }
@@ -204,8 +204,8 @@ TEST_P(Vst2Channels, EffectWritesItsOutputsAndTheRestIsSilenced)
         std::fill(input.begin(), input.end(), 0.125f);
     block.midiIn.packets = {MidiPacket(0, {0x90, 69, 127})};
     host->Process(&block.context);
-    const int written = std::min(GetParam().outputs, HostBridge_kNumAudioOutChannels);
-    for (int c = 0; c < HostBridge_kNumAudioOutChannels; ++c) {
+    const int written = std::min(GetParam().outputs, kHostBridge_OutputChannels);
+    for (int c = 0; c < kHostBridge_OutputChannels; ++c) {
         if (c < written)
             EXPECT_GT(block.Peak(c), 0.01f) << c;
         else
@@ -225,7 +225,7 @@ TEST_F(Vst2Process, BlockLongerThanTheScratchChannelsIsSilenced)
     RenderBlock block(CVst2ChannelMap::kScratchFrames + 1);
     host->Process(&block.context);
     EXPECT_EQ(instrument.Record().numProcessCalls, 0);
-    for (int c = 0; c < HostBridge_kNumAudioOutChannels; ++c)
+    for (int c = 0; c < kHostBridge_OutputChannels; ++c)
         EXPECT_TRUE(block.ChannelIs(c, 0.0f)) << c;
 }
 
@@ -257,7 +257,7 @@ TEST(Vst2ProcessWithoutEffect, SilencesTheOutputs)
     CFakeHostVST2 host(&owner, "");
     RenderBlock block(64);
     host.Process(&block.context);
-    for (int c = 0; c < HostBridge_kNumAudioOutChannels; ++c)
+    for (int c = 0; c < kHostBridge_OutputChannels; ++c)
         EXPECT_TRUE(block.ChannelIs(c, 0.0f)) << c;
 }
 

@@ -79,8 +79,8 @@ AAX_Result FakeViewContainer::SetViewSize(float vertical, float horizontal)
 RenderBlock::RenderBlock(int32_t frames, float rate, float stale)
     : sampleRate(rate),
       length(frames),
-      inputs(HostBridge_kNumAudioInChannels, std::vector<float>(static_cast<std::size_t>(frames), 0.0f)),
-      outputs(HostBridge_kNumAudioOutChannels, std::vector<float>(static_cast<std::size_t>(frames), stale))
+      inputs(kHostBridge_InputChannels, std::vector<float>(static_cast<std::size_t>(frames), 0.0f)),
+      outputs(kHostBridge_OutputChannels, std::vector<float>(static_cast<std::size_t>(frames), stale))
 {
     for (auto& channel : inputs)
         inputPointers.push_back(channel.data());

@@ -129,6 +129,7 @@ public:
     const std::string& Path() const { return mPath; }
     HalvionTestSetup& Setup() { return mControl->setup; }
     HalvionTestRecord& Record() { return mControl->record; }
+    const HalvionTestRecord& Record() const { return mControl->record; }
     // The opcodes the host sent through the dispatcher, in order, without effEditIdle.
     std::vector<VstInt32> Opcodes() const;
     int CountOf(VstInt32 opcode) const;
