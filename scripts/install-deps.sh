@@ -10,6 +10,7 @@ packages=(
   juce-modules-source
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libfreetype-dev libfontconfig1-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  dpf-plugins-vst
 )
 
 missing=()

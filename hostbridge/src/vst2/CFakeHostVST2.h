@@ -1,0 +1,93 @@
+#pragma once
+
+#include "CDynamicLibrary.h"
+#include "HostBridge_AlgContext.h"
+#include "IFakeHost.h"
+#include "Vst2ChannelMap.h"
+#include "Vst2Interface.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class AAX_IMIDINode;
+class AAX_IViewContainer;
+
+// Hosts a VST 2.4 effect from a plug-in library: the library's entry creates it, the host answers its
+// calls (staticHostCallback) and drives it through the dispatcher.
+//
+// Threads: Process and the effect's calls from inside processReplacing run on the render thread;
+// everything else on the main thread, except that the effect may automate parameters, ask for the
+// sample rate or resize its window from any thread. The host takes no lock.
+class CFakeHostVST2 : public IFakeHost {
+public:
+    CFakeHostVST2(AAX_CEffectParameters* owner, const std::string& path);
+    ~CFakeHostVST2() override;
+
+    void Init() override;
+    void SetupProcessing() override;
+    void Quit() override;
+    std::string GetVendorString() override;
+    std::string GetVendorVersion() override;
+    int32_t GetUniqueID() override;
+    int32_t GetParameterCount() override;
+    bool GetParameterInfo(uint32_t index, std::string* name, float* value) override;
+    void Process(HostBridge_AlgContext* context) override;
+    void AddInputChangeForProcessing(uint32_t index, double value) override;
+    void SetParameter(uint32_t index, double value) override;
+    void CloseEditor() override;
+    void CreateGUI(AAX_IViewContainer* container) override;
+    void GetViewSize(float* width, float* height) override;
+    int32_t TimerWakeup() override;
+    void GetState(int32_t* size, void* data) override;
+    void SetState(int32_t size, const void* data) override;
+
+    // The audioMaster callback given to the effect.
+    static VstIntPtr staticHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                        float opt);
+
+    // The host's identity towards the effect.
+    static constexpr VstIntPtr kHostVersion = 2400;
+    static constexpr const char* kHostName = "Vantrel Host Bridge";
+
+private:
+    using Vst2Entry = std::function<VstPluginEntry>;
+
+    static Vst2Entry LoadVst2Entry(std::unique_ptr<CDynamicLibrary>& library, const std::string& path);
+    // False, with the reason logged, for an effect this host cannot drive safely.
+    static bool IsUsableEffect(const AEffect* effect, const std::string& path);
+    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) const;
+    VstIntPtr HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    // Closes the effect (suspending it first when it was opened); the effect is gone afterwards.
+    void CloseEffect();
+
+    void UpdateTimeInfo(const HostBridge_AlgContext& context);
+    void PushInputEvents(AAX_IMIDINode* node);
+    // The effect's outgoing events, posted to the current block's MIDI output when the effect sends
+    // them from inside Process on the render thread; dropped otherwise.
+    void PostOutputEvents(const VstEvents* events);
+    const ERect* EditorRect() const;
+    // The effect's state: its chunk when it keeps one, else its parameter values as floats. The
+    // bytes stay valid until the next call to the effect.
+    VstIntPtr StateBlob(const void*& blob);
+
+    std::unique_ptr<CDynamicLibrary> mLibrary;
+    AEffect* mEffect = nullptr;  // the plug-in's; gone once closed
+    bool mOpened = false;
+    VstTimeInfo mTimeInfo{};
+    VstEvents mEvents{};
+    VstMidiEvent mMidiEvent{};
+    std::atomic<AAX_IViewContainer*> mViewContainer{nullptr};
+    bool resizePending = true;
+    // Set only while Process runs, and then only its thread posts the effect's events.
+    std::atomic<HostBridge_AlgContext*> mContext{nullptr};
+    std::atomic<std::thread::id> mProcessThread{};
+    // The rate of the latest block, read by audioMasterGetSampleRate on any thread.
+    std::atomic<double> mSampleRate{0.0};
+    CVst2ChannelMap mChannels;
+    std::vector<float> mParameterState;
+};

@@ -1,0 +1,119 @@
+// The effect's editor in the AAX view container, with the test instrument (it draws nothing).
+#include "CFakeHostVST2.h"
+#include "Vst2TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace Vantrel::Testing;
+using Sizes = std::vector<std::pair<float, float>>;
+
+class Vst2Editor : public testing::Test {
+protected:
+    void Open()
+    {
+        host = std::make_unique<CFakeHostVST2>(&owner, instrument.Path());
+        host->Init();
+        instrument.ClearCalls();
+    }
+    void TearDown() override
+    {
+        if (host != nullptr)
+            host->Quit();
+    }
+    VstIntPtr SizeWindow(VstInt32 width, VstIntPtr height)
+    {
+        return CFakeHostVST2::staticHostCallback(instrument.Record().effect, audioMasterSizeWindow, width, height,
+                                                 nullptr, 0);
+    }
+
+    TestInstrument instrument{VST2_TEST_INSTRUMENT};
+    RecordingOwner owner;
+    FakeViewContainer container{0x4a00007};
+    std::unique_ptr<CFakeHostVST2> host;
+};
+
+TEST_F(Vst2Editor, OpensInTheContainersWindowAndTakesItsSizeAtTheNextTimer)
+{
+    LogCapture log("gui info\n");
+    Open();
+    host->CreateGUI(&container);
+    EXPECT_EQ(instrument.Opcodes(), (std::vector<VstInt32>{effEditGetRect, effCanDo, effEditOpen}));
+    EXPECT_EQ(instrument.Record().editorParent, reinterpret_cast<void*>(0x4a00007));
+    EXPECT_TRUE(container.sizes.empty());
+
+    EXPECT_EQ(host->TimerWakeup(), 0);
+    EXPECT_EQ(host->TimerWakeup(), 0);
+    EXPECT_EQ(container.sizes, (Sizes{{300.0f, 400.0f}}));
+    EXPECT_EQ(instrument.CountOf(effEditIdle), 2);
+
+    float width = 0.0f, height = 0.0f;
+    host->GetViewSize(&width, &height);
+    EXPECT_EQ(width, 400.0f);
+    EXPECT_EQ(height, 300.0f);
+
+    host->CloseEditor();
+    EXPECT_EQ(instrument.CountOf(effEditClose), 1);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("| gui             | info   | VST2 - TimerWakeup set view size to 300x400\n"), std::string::npos);
+    EXPECT_NE(text.find("VST2 Get View Size Width = 400 - Height = 300\n"), std::string::npos);
+}
+
+TEST_F(Vst2Editor, EffectResizesItsWindowOnlyWithAPositiveSizeWhileOpen)
+{
+    LogCapture log("");
+    Open();
+    EXPECT_EQ(SizeWindow(500, 200), 1);  // no editor yet
+    host->CreateGUI(&container);
+    EXPECT_EQ(SizeWindow(500, 200), 1);
+    EXPECT_EQ(SizeWindow(0, 200), 1);
+    EXPECT_EQ(SizeWindow(500, 0), 1);
+    EXPECT_EQ(SizeWindow(-3, 200), 1);
+    host->CloseEditor();
+    EXPECT_EQ(SizeWindow(640, 480), 1);
+    EXPECT_EQ(container.sizes, (Sizes{{200.0f, 500.0f}}));
+}
+
+TEST_F(Vst2Editor, EffectWithoutRectangleLeavesTheSizesAlone)
+{
+    instrument.Setup().hasEditor = false;
+    Open();
+    {
+        LogCapture log("");  // "gui" not listed: the failed check is not thrown
+        host->CreateGUI(&container);
+        float width = 11.0f, height = 12.0f;
+        host->GetViewSize(&width, &height);
+        EXPECT_EQ(width, 11.0f);
+        EXPECT_EQ(height, 12.0f);
+        host->TimerWakeup();
+        EXPECT_TRUE(container.sizes.empty());
+    }
+    {
+        LogCapture log("gui debug\n");
+        float width = 11.0f, height = 12.0f;
+        EXPECT_THROW(host->GetViewSize(&width, &height), std::logic_error);
+        EXPECT_EQ(width, 11.0f);
+        EXPECT_NE(log.Text().find("| gui             | error  | assert fail  => eRect != 0\n"), std::string::npos);
+    }
+    host->CloseEditor();
+}
+
+TEST(Vst2EditorWithoutEffect, CloseClearsTheContainerAndTheTimerDoesNothing)
+{
+    RecordingOwner owner;
+    FakeViewContainer container;
+    CFakeHostVST2 host(&owner, "");
+    host.CreateGUI(&container);
+    float width = 1.0f, height = 2.0f;
+    host.GetViewSize(&width, &height);
+    EXPECT_EQ(width, 1.0f);
+    EXPECT_EQ(host.TimerWakeup(), 0);
+    host.CloseEditor();
+    EXPECT_EQ(host.TimerWakeup(), 0);
+    EXPECT_TRUE(container.sizes.empty());
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// Render blocks: sample rate, time information, MIDI both ways, channels.
+#include "CFakeHostVST2.h"
+#include "Vst2TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+
+using namespace Vantrel::Testing;
+
+class Vst2Process : public testing::Test {
+protected:
+    void Open()
+    {
+        host = std::make_unique<CFakeHostVST2>(&owner, instrument.Path());
+        host->Init();
+        instrument.ClearCalls();
+    }
+    void TearDown() override
+    {
+        if (host != nullptr)
+            host->Quit();
+    }
+    // The instrument's call log as (opcode, value) pairs.
+    std::vector<std::pair<VstInt32, VstIntPtr>> Calls() const
+    {
+        std::vector<std::pair<VstInt32, VstIntPtr>> calls;
+        const HalvionTestRecord& record = instrument.Record();
+        for (int i = 0; i < record.numCalls; ++i)
+            calls.emplace_back(record.calls[i].opcode, record.calls[i].value);
+        return calls;
+    }
+
+    TestInstrument instrument{VST2_TEST_INSTRUMENT};
+    LogCapture log{""};
+    RecordingOwner owner;
+    std::unique_ptr<CFakeHostVST2> host;
+};
+
+TEST_F(Vst2Process, SampleRateChangeSuspendsSetsAndResumesBeforeTheBlock)
+{
+    Open();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Step {
+        float rate;
+        bool changes;
+    };
+    for (const Step step : {Step{48000.0f, true}, Step{48000.0f, false}, Step{44100.0f, true}, Step{nan, false},
+                            Step{44100.0f, false}}) {
+        instrument.ClearCalls();
+        RenderBlock block(64, step.rate);
+        host->Process(&block.context);
+        using CallList = std::vector<std::pair<VstInt32, VstIntPtr>>;
+        if (step.changes) {
+            EXPECT_EQ(Calls(), (CallList{{effMainsChanged, 0}, {effSetSampleRate, 0}, {effMainsChanged, 1},
+                                         {kHalvionProcessCall, 64}}));
+            EXPECT_EQ(instrument.Record().calls[1].opt, step.rate);
+        } else {
+            EXPECT_EQ(Calls(), (CallList{{kHalvionProcessCall, 64}})) << step.rate;
+        }
+    }
+}
+
+TEST_F(Vst2Process, EachPacketIsOneEventCallBeforeTheBlock)
+{
+    Open();
+    RenderBlock block(128);
+    block.midiIn.packets = {MidiPacket(0, {0x90, 60, 100}, true), MidiPacket(17, {0x80, 60, 64}),
+                            MidiPacket(99, {0xC0, 5})};
+    host->Process(&block.context);
+
+    std::vector<VstInt32> opcodes = instrument.Opcodes();
+    opcodes.erase(opcodes.begin(), opcodes.begin() + 3);  // the first block's rate
+    EXPECT_EQ(opcodes, (std::vector<VstInt32>{effProcessEvents, effProcessEvents, effProcessEvents, kHalvionProcessCall}));
+    const HalvionTestRecord& record = instrument.Record();
+    ASSERT_EQ(record.numEvents, 3);
+    struct Expected {
+        VstInt32 deltaFrames, flags;
+        unsigned char data[3];
+    };
+    const Expected expected[] = {{0, kVstMidiEventIsRealtime, {0x90, 60, 100}}, {17, 0, {0x80, 60, 64}},
+                                 {99, 0, {0xC0, 5, 0}}};
+    for (int i = 0; i < 3; ++i) {
+        const HalvionEventRecord& event = record.events[i];
+        EXPECT_EQ(event.type, kVstMidiType);
+        EXPECT_EQ(event.byteSize, static_cast<VstInt32>(sizeof(VstMidiEvent)));
+        EXPECT_EQ(event.deltaFrames, expected[i].deltaFrames);
+        EXPECT_EQ(event.flags, expected[i].flags);
+        EXPECT_EQ(std::vector<unsigned char>(event.midiData, event.midiData + 3),
+                  std::vector<unsigned char>(expected[i].data, expected[i].data + 3));
+        EXPECT_EQ(event.noteOffVelocity, expected[i].data[2]);
+    }
+    // The note sounds on the instrument's two outputs.
+    EXPECT_GT(block.Peak(0), 0.01f);
+}
+
+TEST_F(Vst2Process, TimeInformationFromTheTransport)
+{
+    instrument.Setup().askTime = true;
+    Open();
+    struct Case {
+        int64_t ticks;
+        bool playing;
+        double ppq;
+        VstInt32 flags;
+    };
+    for (const Case c : {Case{960000, true, 1.0, 0x2602}, Case{0, false, 0.0, 0x2600}, Case{2400000, false, 2.5, 0x2600},
+                         Case{-480000, true, -0.5, 0x2602}}) {
+        RenderBlock block(32, 44100.0f);
+        FakeTransport& transport = block.transportNode.transport;
+        transport.ticks = c.ticks;
+        transport.playing = c.playing;
+        transport.tempo = 97.5;
+        transport.numerator = 7;
+        transport.denominator = 8;
+        transport.sample = 123456789;
+        host->Process(&block.context);
+        const VstTimeInfo& time = instrument.Record().time;
+        ASSERT_TRUE(instrument.Record().timeAnswered);
+        EXPECT_DOUBLE_EQ(time.ppqPos, c.ppq);
+        EXPECT_EQ(time.flags, c.flags);
+        EXPECT_EQ(time.tempo, 97.5);
+        EXPECT_EQ(time.timeSigNumerator, 7);
+        EXPECT_EQ(time.timeSigDenominator, 8);
+        EXPECT_EQ(time.samplePos, 123456789.0);
+        EXPECT_EQ(time.sampleRate, 44100.0);
+        EXPECT_EQ(time.barStartPos, 0.0);
+    }
+}
+
+TEST_F(Vst2Process, OnlyWellFormedMidiEventsGoOutWithTheirMessageLength)
+{
+    HalvionTestSetup& setup = instrument.Setup();
+    const HalvionOutEvent events[] = {
+        {kVstMidiType, 24, 3, {0x90, 60, 100, 0}},       // a short byteSize, as some plug-ins set
+        {kVstMidiType, 32, 4, {0xC1, 5, 0x7F, 0x7F}},    // two bytes, whatever follows
+        {kVstSysExType, 48, 5, {}},                      // sysex: not a MIDI packet
+        {kVstMidiType, 32, 6, {0x3C, 1, 2, 0}},          // no status byte
+        {kVstMidiType, 32, -1, {0x80, 60, 0, 0}},        // before the block
+        {kVstMidiType, 32, 7, {0xF8, 0, 0, 0}},          // clock: one byte
+        {kVstMidiType, 32, 8, {0x90, 60, 0x80, 0}},      // a data byte with its top bit set
+        {kVstMidiType, 32, 9, {0xE0, 0, 0x40, 0}},       // pitch bend
+    };
+    std::copy(std::begin(events), std::end(events), setup.outEvents);
+    setup.numOutEvents = 8;
+    setup.outListHasNull = true;
+    Open();
+    RenderBlock block(64);
+    host->Process(&block.context);
+
+    struct Packet {
+        uint32_t timestamp, length;
+        unsigned char data[4];
+    };
+    const Packet expected[] = {{3, 3, {0x90, 60, 100, 0}}, {4, 2, {0xC1, 5, 0, 0}}, {7, 1, {0xF8, 0, 0, 0}},
+                               {9, 3, {0xE0, 0, 0x40, 0}}};
+    ASSERT_EQ(block.midiOut.posted.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const AAX_CMidiPacket& packet = block.midiOut.posted[i];
+        EXPECT_EQ(packet.mTimestamp, expected[i].timestamp);
+        EXPECT_EQ(packet.mLength, expected[i].length);
+        EXPECT_EQ(0, std::memcmp(packet.mData, expected[i].data, 4)) << i;
+        EXPECT_FALSE(packet.mIsImmediate);
+    }
+}
+
+TEST_F(Vst2Process, EventsSentOutsideTheBlockOrFromAnotherThreadAreDropped)
+{
+    HalvionTestSetup& setup = instrument.Setup();
+    setup.outEvents[0] = {kVstMidiType, 32, 0, {0x90, 60, 100, 0}};
+    setup.numOutEvents = 1;
+    setup.sendFromOtherThread = true;
+    Open();
+    RenderBlock block(64);
+    host->Process(&block.context);
+    EXPECT_TRUE(block.midiOut.posted.empty());
+
+    // After the block, as from the effect's editor or timer.
+    VstMidiEvent event{kVstMidiType, 32, 0, 0, 0, 0, {char(0x90), 60, 100, 0}, 0, 0, 0, 0};
+    VstEvents list{1, 0, {reinterpret_cast<VstEvent*>(&event), nullptr}};
+    EXPECT_EQ(CFakeHostVST2::staticHostCallback(instrument.Record().effect, audioMasterProcessEvents, 0, 0, &list, 0), 0);
+    EXPECT_TRUE(block.midiOut.posted.empty());
+}
+
+struct ChannelCase {
+    VstInt32 inputs;
+    VstInt32 outputs;
+};
+
+class Vst2Channels : public Vst2Process, public testing::WithParamInterface<ChannelCase> {};
+
+TEST_P(Vst2Channels, EffectWritesItsOutputsAndTheRestIsSilenced)
+{
+    instrument.Setup().numInputs = GetParam().inputs;
+    instrument.Setup().numOutputs = GetParam().outputs;
+    Open();
+    RenderBlock block(256);
+    for (auto& input : block.inputs)
+        std::fill(input.begin(), input.end(), 0.125f);
+    block.midiIn.packets = {MidiPacket(0, {0x90, 69, 127})};
+    host->Process(&block.context);
+    const int written = std::min(GetParam().outputs, kHostBridge_OutputChannels);
+    for (int c = 0; c < kHostBridge_OutputChannels; ++c) {
+        if (c < written)
+            EXPECT_GT(block.Peak(c), 0.01f) << c;
+        else
+            EXPECT_TRUE(block.ChannelIs(c, 0.0f)) << c;
+    }
+    EXPECT_EQ(instrument.Record().lastFrames, 256);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Vst2Channels,
+                         testing::Values(ChannelCase{0, 2}, ChannelCase{2, 34}, ChannelCase{0, 40}, ChannelCase{4, 1},
+                                         ChannelCase{0, 0}));
+
+TEST_F(Vst2Process, BlockLongerThanTheScratchChannelsIsSilenced)
+{
+    instrument.Setup().numOutputs = 40;
+    Open();
+    RenderBlock block(CVst2ChannelMap::kScratchFrames + 1);
+    host->Process(&block.context);
+    EXPECT_EQ(instrument.Record().numProcessCalls, 0);
+    for (int c = 0; c < kHostBridge_OutputChannels; ++c)
+        EXPECT_TRUE(block.ChannelIs(c, 0.0f)) << c;
+}
+
+TEST_F(Vst2Process, SampleRateIsReadableFromAnyThread)
+{
+    instrument.Setup().askSampleRate = true;
+    Open();
+    AEffect* effect = instrument.Record().effect;
+    EXPECT_EQ(CFakeHostVST2::staticHostCallback(effect, audioMasterGetSampleRate, 0, 0, nullptr, 0), 0);
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        for (float rate : {44100.0f, 48000.0f, 96000.0f, 48000.0f}) {
+            RenderBlock block(16, rate);
+            host->Process(&block.context);
+        }
+        done = true;
+    });
+    while (!done) {
+        const VstIntPtr rate = CFakeHostVST2::staticHostCallback(effect, audioMasterGetSampleRate, 0, 0, nullptr, 0);
+        EXPECT_TRUE(rate == 0 || rate == 44100 || rate == 48000 || rate == 96000) << rate;
+    }
+    render.join();
+    EXPECT_EQ(instrument.Record().sampleRateAnswer, 48000);
+}
+
+TEST(Vst2ProcessWithoutEffect, SilencesTheOutputs)
+{
+    RecordingOwner owner;
+    CFakeHostVST2 host(&owner, "");
+    RenderBlock block(64);
+    host.Process(&block.context);
+    for (int c = 0; c < kHostBridge_OutputChannels; ++c)
+        EXPECT_TRUE(block.ChannelIs(c, 0.0f)) << c;
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#pragma once
+
+// Stand-ins for what the AAX side gives a VST 2 host (owner, MIDI nodes, transport, view container,
+// render context) and a handle on the test instrument's setup and call log.
+
+#include "AAX_CEffectParameters.h"
+#include "AAX_IMIDINode.h"
+#include "AAX_ITransport.h"
+#include "AAX_IViewContainer.h"
+#include "HalvionTestHooks.h"
+#include "HostBridge_AlgContext.h"
+#include "support/LogTestSupport.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vantrel::Testing {
+
+// A log engine of its own with `config` for one test; Text() ends it and gives all it wrote.
+class LogCapture {
+public:
+    explicit LogCapture(const std::string& config) { FreshEngine(mFolder, config); }
+    ~LogCapture() { EndEngine(); }
+    std::string Text()
+    {
+        EndEngine();
+        return mOutput.Text();
+    }
+
+private:
+    CapturedOutput mOutput;
+    TempFolder mFolder;
+};
+
+// The owner a host reports parameter edits to; records them from any thread.
+class RecordingOwner : public AAX_CEffectParameters {
+public:
+    AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
+    std::vector<std::pair<std::string, double>> Edits() const;
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<std::pair<std::string, double>> mEdits;
+};
+
+class FakeTransport : public AAX_ITransport {
+public:
+    AAX_Result GetCurrentTempo(double* tempo) const override;
+    AAX_Result GetCurrentMeter(int32_t* numerator, int32_t* denominator) const override;
+    AAX_Result IsTransportPlaying(bool* playing) const override;
+    AAX_Result GetCurrentTickPosition(int64_t* ticks) const override;
+    AAX_Result GetCurrentNativeSampleLocation(int64_t* sample) const override;
+
+    double tempo = 120.0;
+    int32_t numerator = 4;
+    int32_t denominator = 4;
+    bool playing = false;
+    int64_t ticks = 0;
+    int64_t sample = 0;
+};
+
+// A MIDI node: the packets of the block, the packets posted to it, and its transport.
+class FakeMidiNode : public AAX_IMIDINode {
+public:
+    FakeMidiNode() { posted.reserve(64); }
+    AAX_CMidiStream* GetNodeBuffer() override;
+    AAX_Result PostMIDIPacket(AAX_CMidiPacket* packet) override;
+    AAX_ITransport* GetTransport() override { return &transport; }
+
+    std::vector<AAX_CMidiPacket> packets;
+    std::vector<AAX_CMidiPacket> posted;
+    FakeTransport transport;
+
+private:
+    AAX_CMidiStream mStream{};
+};
+
+class FakeViewContainer : public AAX_IViewContainer {
+public:
+    explicit FakeViewContainer(uintptr_t window = 0) : mWindow(window) {}
+    int32_t GetType() override;
+    void* GetPtr() override { return reinterpret_cast<void*>(mWindow); }
+    AAX_Result SetViewSize(float vertical, float horizontal) override;
+
+    std::vector<std::pair<float, float>> sizes;  // vertical, horizontal
+
+private:
+    uintptr_t mWindow;
+};
+
+// One render block's context with its own buffers: every output starts with `stale` in each sample.
+struct RenderBlock {
+    explicit RenderBlock(int32_t frames, float rate = 48000.0f, float stale = 0.25f);
+    RenderBlock(const RenderBlock&) = delete;
+    RenderBlock& operator=(const RenderBlock&) = delete;
+
+    // Whether every sample of output channel `channel` equals `value`.
+    bool ChannelIs(int channel, float value) const;
+    // The largest magnitude in output channel `channel`.
+    float Peak(int channel) const;
+
+    int32_t bypass = 0;
+    float sampleRate;
+    int32_t length;
+    FakeMidiNode midiIn;
+    FakeMidiNode midiOut;
+    FakeMidiNode transportNode;
+    std::vector<std::vector<float>> inputs;
+    std::vector<std::vector<float>> outputs;
+    std::vector<float*> inputPointers;
+    std::vector<float*> outputPointers;
+    HostBridge_AlgContext context{};
+};
+
+AAX_CMidiPacket MidiPacket(uint32_t timestamp, std::vector<unsigned char> bytes, bool immediate = false);
+
+// The test instrument library, opened beside the host's own load (the same module), with its setup
+// reset to the defaults.
+class TestInstrument {
+public:
+    explicit TestInstrument(const std::string& path);
+    ~TestInstrument();
+    TestInstrument(const TestInstrument&) = delete;
+    TestInstrument& operator=(const TestInstrument&) = delete;
+
+    const std::string& Path() const { return mPath; }
+    HalvionTestSetup& Setup() { return mControl->setup; }
+    HalvionTestRecord& Record() { return mControl->record; }
+    const HalvionTestRecord& Record() const { return mControl->record; }
+    // The opcodes the host sent through the dispatcher, in order, without effEditIdle.
+    std::vector<VstInt32> Opcodes() const;
+    int CountOf(VstInt32 opcode) const;
+    void ClearCalls() { mControl->record.numCalls = 0; }
+
+private:
+    std::string mPath;
+    void* mHandle;
+    HalvionTestControl* mControl;
+};
+
+} // namespace Vantrel::Testing
