@@ -264,9 +264,11 @@ TEST_F(AAXEntryPointsTest, GuiJoinsOnlyAParametersObjectOfItsOwnLibrary)
     EXPECT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
     EXPECT_EQ(CountingGUI::deleted, 0) << "nothing to take back yet";
     gui->SetViewContainer(&container);
+    gui->SetViewContainer(&container);
+    EXPECT_EQ(CountingGUI::deleted, 1) << "a new container replaces the one held";
     gui->SetViewContainer(nullptr);
-    EXPECT_EQ(CountingGUI::created, 1);
-    EXPECT_EQ(CountingGUI::deleted, 1);
+    EXPECT_EQ(CountingGUI::created, 2);
+    EXPECT_EQ(CountingGUI::deleted, 2);
     gui->Release();
     parameters->Release();
 }
