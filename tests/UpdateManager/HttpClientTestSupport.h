@@ -35,20 +35,9 @@ inline std::string ReadToEnd(UpdateManager::HttpClient& client)
 }
 
 // Captures the "web" lines at `level` and above, from construction until Text.
-class WebLog {
+class WebLog : public LogCapture {
 public:
-    explicit WebLog(const std::string& level = "debug") { FreshEngine(mFolder, "web " + level + "\n"); }
-
-    // Ends the engine, so that every line has been written, and returns the captured output.
-    std::string Text()
-    {
-        EndEngine();
-        return mOutput.Text();
-    }
-
-private:
-    CapturedOutput mOutput;
-    TempFolder mFolder;
+    explicit WebLog(const std::string& level = "debug") : LogCapture("web " + level + "\n") {}
 };
 
 // A port on 127.0.0.1 that is bound but never listens, so that connecting to it is refused.

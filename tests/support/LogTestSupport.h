@@ -23,6 +23,26 @@ inline void EndEngine()
     CSingleton<CLog>::DestroyInstance();
 }
 
+// A log engine of its own with `config` from construction on; Text ends it, so that every line has
+// been written, and returns the captured output.
+class LogCapture {
+public:
+    explicit LogCapture(const std::string& config) { FreshEngine(mFolder, config); }
+    ~LogCapture() { EndEngine(); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::string Text()
+    {
+        EndEngine();
+        return mOutput.Text();
+    }
+
+private:
+    CapturedOutput mOutput;
+    TempFolder mFolder;
+};
+
 inline size_t CountOf(const std::string& text, const std::string& part)
 {
     size_t count = 0;

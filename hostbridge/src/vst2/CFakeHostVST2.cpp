@@ -2,18 +2,13 @@
 
 #include "LogSource.h"
 #include "Vst2SelfCheck.h"
+#include "Vst2TextBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace {
-
-// A zeroed 256-byte buffer for a text that the effect writes; read up to the first zero byte.
-struct TextBuffer {
-    char text[256] = {};
-    std::string String() const { return {text, strnlen(text, sizeof text - 1)}; }
-};
 
 // "V" and the version's bytes in decimal, most significant first, from its highest non-zero byte down.
 std::string VendorVersionText(uint32_t version)
@@ -151,7 +146,7 @@ void CFakeHostVST2::Quit()
 
 std::string CFakeHostVST2::GetVendorString()
 {
-    TextBuffer vendor;
+    CVst2TextBuffer vendor;
     if (mEffect != nullptr)
         Dispatch(effGetVendorString, 0, 0, vendor.text);
     return vendor.String();
@@ -183,7 +178,7 @@ bool CFakeHostVST2::GetParameterInfo(uint32_t index, std::string* name, float* v
                LOG_WATCH(GetParameterCount()));
     if (!(0 <= inID && inID < GetParameterCount()))
         return false;
-    TextBuffer parameterName;
+    CVst2TextBuffer parameterName;
     Dispatch(effGetParamName, static_cast<VstInt32>(index), 0, parameterName.text);
     if (name != nullptr)
         *name = parameterName.String();

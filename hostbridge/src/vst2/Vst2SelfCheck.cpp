@@ -2,10 +2,9 @@
 
 #include "CLog.h"
 #include "Vst2ChannelMap.h"
+#include "Vst2TextBuffer.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string_view>
 #include <vector>
 
 namespace Vst2SelfCheck {
@@ -19,12 +18,6 @@ VstIntPtr Dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, VstIntP
 {
     return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
 }
-
-// A zeroed 256-byte text buffer that the effect writes into; read up to the first zero byte.
-struct TextBuffer {
-    char text[256] = {};
-    std::string_view View() const { return {text, strnlen(text, sizeof text - 1)}; }
-};
 
 const char* CanDoAnswerText(VstIntPtr answer)
 {
@@ -61,35 +54,35 @@ void InitCheckSequence(AEffect* effect)
 void GatherProperties(AEffect* effect)
 {
     CLog::Debug(kCategory, "HOST> Gathering properties...");
-    TextBuffer name, vendor, product;
+    CVst2TextBuffer name, vendor, product;
     Dispatch(effect, effGetEffectName, 0, 0, name.text);
     Dispatch(effect, effGetVendorString, 0, 0, vendor.text);
     Dispatch(effect, effGetProductString, 0, 0, product.text);
-    CLog::Debug(kCategory, "Name = ", name.View());
-    CLog::Debug(kCategory, "Vendor = ", vendor.View());
-    CLog::Debug(kCategory, "Product = ", product.View());
+    CLog::Debug(kCategory, "Name = ", name.String());
+    CLog::Debug(kCategory, "Vendor = ", vendor.String());
+    CLog::Debug(kCategory, "Product = ", product.String());
     CLog::Debug(kCategory, "numPrograms = ", effect->numPrograms);
     CLog::Debug(kCategory, "numParams = ", effect->numParams);
     CLog::Debug(kCategory, "numInputs = ", effect->numInputs);
     CLog::Debug(kCategory, "numOutputs = ", effect->numOutputs);
 
     for (VstInt32 i = 0; i < effect->numPrograms; ++i) {
-        TextBuffer program;
+        CVst2TextBuffer program;
         if (Dispatch(effect, effGetProgramNameIndexed, i, 0, program.text) == 0) {
             Dispatch(effect, effSetProgram, 0, i);
             Dispatch(effect, effGetProgramName, 0, 0, program.text);
         }
-        CLog::Debug(kCategory, "Program ", i, ": ", program.View());
+        CLog::Debug(kCategory, "Program ", i, ": ", program.String());
     }
     CLog::Debug(kCategory, "Iterate Program OK");
 
     for (VstInt32 j = 0; j < effect->numParams; ++j) {
-        TextBuffer paramName, label, display;
+        CVst2TextBuffer paramName, label, display;
         Dispatch(effect, effGetParamName, j, 0, paramName.text);
         Dispatch(effect, effGetParamLabel, j, 0, label.text);
         Dispatch(effect, effGetParamDisplay, j, 0, display.text);
         const float value = effect->getParameter(effect, j);
-        CLog::Debug(kCategory, "Param ", j, ": ", paramName.View(), "[", display.View(), ",", label.View(),
+        CLog::Debug(kCategory, "Param ", j, ": ", paramName.String(), "[", display.String(), ",", label.String(),
                     "] normalized = ", value);
     }
     CLog::Debug(kCategory, "Iterate parameters OK");

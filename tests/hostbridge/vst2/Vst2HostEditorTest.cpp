@@ -1,6 +1,5 @@
 // The effect's editor in the AAX view container, with the test instrument (it draws nothing).
-#include "CFakeHostVST2.h"
-#include "Vst2TestSupport.h"
+#include "Vst2HostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +10,15 @@ namespace {
 using namespace Vantrel::Testing;
 using Sizes = std::vector<std::pair<float, float>>;
 
-class Vst2Editor : public testing::Test {
+class Vst2Editor : public Vst2HostTest {
 protected:
-    void Open()
-    {
-        host = std::make_unique<CFakeHostVST2>(&owner, instrument.Path());
-        host->Init();
-        instrument.ClearCalls();
-    }
-    void TearDown() override
-    {
-        if (host != nullptr)
-            host->Quit();
-    }
     VstIntPtr SizeWindow(VstInt32 width, VstIntPtr height)
     {
         return CFakeHostVST2::staticHostCallback(instrument.Record().effect, audioMasterSizeWindow, width, height,
                                                  nullptr, 0);
     }
 
-    TestInstrument instrument{VST2_TEST_INSTRUMENT};
-    RecordingOwner owner;
     FakeViewContainer container{0x4a00007};
-    std::unique_ptr<CFakeHostVST2> host;
 };
 
 TEST_F(Vst2Editor, OpensInTheContainersWindowAndTakesItsSizeAtTheNextTimer)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -192,6 +193,44 @@ TEST(Vst2Parameters, InfoNamesAndValuesAndRefusesBadIndices)
     host.Quit();
 }
 
+TEST(Vst2HostCallback, OpcodeTable)
+{
+    TestInstrument instrument(VST2_TEST_INSTRUMENT);
+    LogCapture log("fakehost debug\n");
+    RecordingOwner owner;
+    CFakeHostVST2 host(&owner, instrument.Path());
+    host.Init();
+    AEffect* effect = instrument.Record().effect;
+    struct Row {
+        VstInt32 opcode;
+        VstInt32 index;
+        VstIntPtr value;
+        VstIntPtr answer;
+    };
+    for (const Row row : {Row{audioMasterVersion, 0, 0, 2400}, Row{audioMasterIdle, 0, 0, 1},
+                          Row{audioMasterSizeWindow, 0, 100, 1}, Row{audioMasterGetSampleRate, 0, 0, 0},
+                          Row{audioMasterProcessEvents, 0, 0, 0}, Row{audioMasterCurrentId, 0, 0, 0},
+                          Row{audioMasterGetBlockSize, 0, 0, 0}, Row{audioMasterUpdateDisplay, 0, 0, 0},
+                          Row{audioMasterCanDo, 0, 0, 0}, Row{9999, 0, 0, 0}})
+        EXPECT_EQ(CFakeHostVST2::staticHostCallback(effect, row.opcode, row.index, row.value, nullptr, 0), row.answer)
+            << row.opcode;
+    char text[kVstMaxVendorStrLen];
+    for (const VstInt32 opcode : {audioMasterGetVendorString, audioMasterGetProductString}) {
+        std::fill(std::begin(text), std::end(text), 'x');
+        EXPECT_EQ(CFakeHostVST2::staticHostCallback(effect, opcode, 0, 0, text, 0), 1);
+        EXPECT_STREQ(text, "Vantrel Host Bridge");
+    }
+    EXPECT_NE(CFakeHostVST2::staticHostCallback(effect, audioMasterGetTime, 0, 0, nullptr, 0), 0);
+    host.Quit();
+    const std::string lines = log.Text();
+    EXPECT_NE(lines.find("| fakehost        | debug  | VST2 - staticHostCallback - .. opcode = 9999\n"), std::string::npos);
+    EXPECT_NE(lines.find("| fakehost        | warning | VST2 - audioMasterGetSampleRate \n"), std::string::npos);
+    EXPECT_NE(lines.find("| fakehost        | info   | VST2 - staticHostCallback - audioMasterSizeWindow \n"
+                         "[LOG] ## index = 0\n[LOG] ## value = 100\n"),
+              std::string::npos)
+        << lines;
+}
+
 TEST(Vst2Parameters, AutomationReachesTheOwnerFromAnyThread)
 {
     TestInstrument instrument(VST2_TEST_INSTRUMENT);
@@ -202,7 +241,11 @@ TEST(Vst2Parameters, AutomationReachesTheOwnerFromAnyThread)
     AEffect* effect = instrument.Record().effect;
     std::thread editor([effect] { CFakeHostVST2::staticHostCallback(effect, audioMasterAutomate, 1, 0, nullptr, 0.75f); });
     editor.join();
-    EXPECT_EQ(owner.Edits(), (std::vector<std::pair<std::string, double>>{{"1", 0.75}}));
+    instrument.Setup().automateIndex = 0;  // and from inside a block, on the render thread
+    instrument.Setup().automateValue = 0.5f;
+    RenderBlock block(32);
+    host.Process(&block.context);
+    EXPECT_EQ(owner.Edits(), (std::vector<std::pair<std::string, double>>{{"1", 0.75}, {"0", 0.5}}));
     host.Quit();
     EXPECT_NE(log.Text().find("| fakehost        | debug  | Plugin asked us to automate parameter 1 0.75\n"),
               std::string::npos);

@@ -1,6 +1,5 @@
 // Render blocks: sample rate, time information, MIDI both ways, channels.
-#include "CFakeHostVST2.h"
-#include "Vst2TestSupport.h"
+#include "Vst2HostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +12,8 @@ namespace {
 
 using namespace Vantrel::Testing;
 
-class Vst2Process : public testing::Test {
+class Vst2Process : public Vst2HostTest {
 protected:
-    void Open()
-    {
-        host = std::make_unique<CFakeHostVST2>(&owner, instrument.Path());
-        host->Init();
-        instrument.ClearCalls();
-    }
-    void TearDown() override
-    {
-        if (host != nullptr)
-            host->Quit();
-    }
     // The instrument's call log as (opcode, value) pairs.
     std::vector<std::pair<VstInt32, VstIntPtr>> Calls() const
     {
@@ -36,10 +24,7 @@ protected:
         return calls;
     }
 
-    TestInstrument instrument{VST2_TEST_INSTRUMENT};
     LogCapture log{""};
-    RecordingOwner owner;
-    std::unique_ptr<CFakeHostVST2> host;
 };
 
 TEST_F(Vst2Process, SampleRateChangeSuspendsSetsAndResumesBeforeTheBlock)

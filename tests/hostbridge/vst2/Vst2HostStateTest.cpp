@@ -1,6 +1,5 @@
 // The effect's state in the AAX chunk: its size, its bytes, and what a lying effect cannot do to them.
-#include "CFakeHostVST2.h"
-#include "Vst2TestSupport.h"
+#include "Vst2HostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +26,8 @@ struct ChunkArea {
     std::vector<unsigned char> bytes;
 };
 
-class Vst2State : public testing::Test {
+class Vst2State : public Vst2HostTest {
 protected:
-    void Open()
-    {
-        host = std::make_unique<CFakeHostVST2>(&owner, instrument.Path());
-        host->Init();
-    }
-    void TearDown() override
-    {
-        if (host != nullptr)
-            host->Quit();
-    }
     int32_t SizeQuery()
     {
         int32_t size = -1;
@@ -46,10 +35,7 @@ protected:
         return size;
     }
 
-    TestInstrument instrument{VST2_TEST_INSTRUMENT};
     LogCapture log{"fakehost error\n"};
-    RecordingOwner owner;
-    std::unique_ptr<CFakeHostVST2> host;
 };
 
 TEST_F(Vst2State, ChunkRoundTripAddsAndRemovesTheRecordSize)

@@ -19,22 +19,6 @@
 
 namespace Vantrel::Testing {
 
-// A log engine of its own with `config` for one test; Text() ends it and gives all it wrote.
-class LogCapture {
-public:
-    explicit LogCapture(const std::string& config) { FreshEngine(mFolder, config); }
-    ~LogCapture() { EndEngine(); }
-    std::string Text()
-    {
-        EndEngine();
-        return mOutput.Text();
-    }
-
-private:
-    CapturedOutput mOutput;
-    TempFolder mFolder;
-};
-
 // The owner a host reports parameter edits to; records them from any thread.
 class RecordingOwner : public AAX_CEffectParameters {
 public:
