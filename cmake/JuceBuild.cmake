@@ -13,16 +13,28 @@ set(HALVION_VST3_MODULE "${HALVION_VST3_BUNDLE}/Contents/x86_64-linux/Halvion V3
 # JUCE's VST 3 host as a renderer (tests only).
 set(JUCE_VST3_PEER_HOST "${VANTREL_JUCE_BUILD_DIR}/tests/juce-vst3-peer/JuceVst3Peer_artefacts/Release/JuceVst3Peer")
 
+# JUCE stamps its compile time into juce_core (__DATE__, __TIME__): ccache may ignore that here, so that
+# every configuration reuses the same object.
+set(juce_c_launcher "${CMAKE_C_COMPILER_LAUNCHER}")
+set(juce_cxx_launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(juce_cxx_launcher "${CMAKE_COMMAND}|-E|env|CCACHE_SLOPPINESS=time_macros|${CMAKE_CXX_COMPILER_LAUNCHER}")
+endif()
+if(CMAKE_C_COMPILER_LAUNCHER MATCHES "ccache")
+  set(juce_c_launcher "${CMAKE_COMMAND}|-E|env|CCACHE_SLOPPINESS=time_macros|${CMAKE_C_COMPILER_LAUNCHER}")
+endif()
+
 ExternalProject_Add(juce_build
   SOURCE_DIR "${CMAKE_SOURCE_DIR}/cmake/juce-build"
   BINARY_DIR "${VANTREL_JUCE_BUILD_DIR}"
   CMAKE_GENERATOR "${CMAKE_GENERATOR}"
+  LIST_SEPARATOR |
   CMAKE_ARGS
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-    -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
-    -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+    -DCMAKE_C_COMPILER_LAUNCHER=${juce_c_launcher}
+    -DCMAKE_CXX_COMPILER_LAUNCHER=${juce_cxx_launcher}
     -DVANTREL_BUILD_TESTS=${VANTREL_BUILD_TESTS}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel ${VANTREL_JUCE_BUILD_JOBS}
   # Its own build decides what is out of date.
