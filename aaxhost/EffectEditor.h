@@ -29,6 +29,7 @@ public:
     // The window's current size in pixels.
     bool WindowSize(int& width, int& height) const;
     unsigned long Window() const { return mWindow; }
+    ::_XDisplay* XDisplay() const { return mDisplay; }
 
     int32_t GetType() override;
     void* GetPtr() override;

@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libfreetype-dev libfontconfig1-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   dpf-plugins-vst
+  libpng-dev clang libclang-rt-14-dev
 )
 
 missing=()

@@ -29,6 +29,17 @@ public:
     virtual int32_t GetParameterCount() = 0;
     // The parameter's name and normalized value; false when it is not usable.
     virtual bool GetParameterInfo(uint32_t index, std::string* name, float* value) = 0;
+    // The parameter's current normalized value; value unchanged and false when it has none. By default
+    // the value GetParameterInfo gives, for hosts where that is the current one.
+    virtual bool GetParameterValue(uint32_t index, double* value)
+    {
+        std::string name;
+        float current = 0.0f;
+        if (value == nullptr || !GetParameterInfo(index, &name, &current))
+            return false;
+        *value = current;
+        return true;
+    }
     virtual void Process(HostBridge_AlgContext* context) = 0;
     virtual void AddInputChangeForProcessing(uint32_t index, double value) = 0;
     virtual void SetParameter(uint32_t index, double value) = 0;

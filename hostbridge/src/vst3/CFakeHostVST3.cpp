@@ -186,6 +186,17 @@ bool CFakeHostVST3::GetParameterInfo(uint32_t inParamIndex, std::string* outName
     return (info.flags & (ParameterInfo::kIsReadOnly | ParameterInfo::kIsHidden)) == 0;
 }
 
+bool CFakeHostVST3::GetParameterValue(uint32_t index, double* value)
+{
+    IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
+    if (value == nullptr || controller == nullptr ||
+        index >= static_cast<uint32_t>(std::max(controller->getParameterCount(), 0)))
+        return false;
+    // Parameter ids equal their index.
+    *value = controller->getParamNormalized(static_cast<ParamID>(index));
+    return true;
+}
+
 void CFakeHostVST3::FillProcessContext(const HostBridge_AlgContext& context)
 {
     ProcessContext& process = mVst3Loader->ProcessContext();

@@ -32,6 +32,7 @@ public:
     int32_t GetUniqueID() override;
     int32_t GetParameterCount() override;
     bool GetParameterInfo(uint32_t inParamIndex, std::string* outName, float* outValue) override;
+    bool GetParameterValue(uint32_t index, double* value) override;
     void Process(HostBridge_AlgContext* context) override;
     void AddInputChangeForProcessing(uint32_t index, double value) override;
     void SetParameter(uint32_t index, double value) override;

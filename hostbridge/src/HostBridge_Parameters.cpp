@@ -1,0 +1,364 @@
+#include "HostBridge_Parameters.h"
+
+#include "AAX_CBinaryDisplayDelegate.h"
+#include "AAX_CBinaryTaperDelegate.h"
+#include "AAX_CLinearTaperDelegate.h"
+#include "AAX_CNumberDisplayDelegate.h"
+#include "AAX_CParameter.h"
+#include "CFakeHostVST2.h"
+#include "CFakeHostVST3.h"
+#include "CLog.h"
+#include "HostBridge_AlgContext.h"
+#include "HostBridge_Defines.h"
+#include "HostBridge_Guard.h"
+#include "LogSource.h"
+#include "PathFunctions.h"
+#include "Resources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+namespace HostBridge {
+
+namespace {
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> PluginCandidatePaths(const std::string& name, const std::string& extension)
+{
+    const std::string file = name + "." + extension;
+    std::vector<std::string> candidates;
+    std::string found;
+    if (Vantrel::Resources::GetInstance()->FindFile("x64/" + file, found))
+        candidates.push_back(found);
+    std::string folder;
+    if (Vantrel::GetKnownFolderPath(Vantrel::KnownFolder::ProgramFilesX86, folder) && !folder.empty())
+        candidates.push_back(folder + "/Vantrel/" + name + "/x64/" + file);
+    folder.clear();
+    if (Vantrel::GetKnownFolderPath(Vantrel::KnownFolder::ProgramFilesX64, folder) && !folder.empty()) {
+        candidates.push_back(folder + "/VstPlugins/" + file);
+        candidates.push_back(folder + "/Common Files/" + file);
+        candidates.push_back(folder + "/Steinberg/VstPlugins/" + file);
+    }
+    return candidates;
+}
+
+std::string FindPluginFile(const std::vector<std::string>& candidates)
+{
+    for (const std::string& candidate : candidates) {
+        // A VST 3 bundle is a folder: what opens is the module inside it.
+        const std::string module = CDynamicLibrary::ModuleFileFor(candidate);
+        if (std::ifstream(module.empty() ? candidate : module))
+            return candidate;
+        CLog::Warning("fakehost", "VST file not found on ", candidate);
+    }
+    return {};
+}
+
+std::unique_ptr<IFakeHost> CreateFakeHost(const std::string& kind, AAX_CEffectParameters* owner,
+                                          const std::string& path)
+{
+    if (kind == "vst")
+        return std::make_unique<CFakeHostVST2>(owner, path);
+    if (kind == "vst3")
+        return std::make_unique<CFakeHostVST3>(owner, path);
+    return nullptr;
+}
+
+bool IsMakersPlugin(const std::string& vendor, int32_t uniqueID)
+{
+    const std::string lowerVendor = LowerCase(vendor);
+    if (lowerVendor != LowerCase(BuildInfo::MANUFACTURER_NAME)) {
+        CLog::Error("fakehost", "WARNING !!! Plugins not enabled, coming from ", lowerVendor);
+        return false;
+    }
+    if (uniqueID != 0 && static_cast<AAX_CTypeID>(uniqueID) != BuildInfo::cWrapper_ProductID) {
+        const int32_t VSTUniqueID = uniqueID;
+        const AAX_CTypeID cWrapper_ProductID = BuildInfo::cWrapper_ProductID;
+        CLog::Error("fakehost", "WARNING !!! AAX Plugins product ID different of VST unique id ", LOG_WATCH(VSTUniqueID),
+                    LOG_WATCH(cWrapper_ProductID));
+        return false;
+    }
+    return true;
+}
+
+} // namespace HostBridge
+
+namespace {
+const std::string kBannerRule(40, '#');
+} // namespace
+
+AAX_CEffectParameters* HostBridge_Parameters::Create()
+{
+    CLog::Error("parameters", "HostBridge_Parameters::Create");
+    try {
+        return new HostBridge_Parameters();
+    } catch (const std::exception& exception) {
+        CLog::Error("parameters", "HostBridge_Parameters::Create failed - ", exception.what());
+    } catch (...) {
+        CLog::Error("parameters", "HostBridge_Parameters::Create failed - unknown exception");
+    }
+    return nullptr;
+}
+
+HostBridge_Parameters::HostBridge_Parameters()
+{
+    std::string config;
+    if (Vantrel::Resources::GetInstance()->FindFile("log.conf", config)) {
+        CLog::GetInstance()->LoadConfig(config);
+        CLog::Info("fakehost", "Config file : ", config);
+    }
+    const std::string extension = BuildInfo::VST_FILE_EXTENSION;
+    CLog::Notice("fakehost", kBannerRule);
+    CLog::Notice("fakehost", "###########   Bundle Info   ############");
+    CLog::Notice("fakehost", kBannerRule);
+    CLog::Notice("fakehost", "## Bundle id           : ", BuildInfo::BUNDLE_ID);
+    CLog::Notice("fakehost", "## Host Bridge Version : ", BuildInfo::PRODUCT_VERSION);
+    CLog::Notice("fakehost", "## VST Plugin          : ", BuildInfo::PRODUCT_NAME);
+    CLog::Notice("fakehost", "## File extension      : ", extension);
+    CLog::Notice("fakehost", "## AAX Unique ID       : ", BuildInfo::cWrapper_ProductID);
+    CLog::Notice("fakehost", "## Git Revision        : ", BuildInfo::GIT_REVISION);
+    CLog::Notice("fakehost", kBannerRule);
+
+    const std::string path =
+        HostBridge::FindPluginFile(HostBridge::PluginCandidatePaths(BuildInfo::PRODUCT_NAME, extension));
+    std::unique_ptr<IFakeHost> host = HostBridge::CreateFakeHost(BuildInfo::VST_PLUGIN_KIND, this, path);
+    if (host == nullptr) {
+        const char* VST_PLUGIN_NAME = BuildInfo::PRODUCT_NAME;
+        const std::string& file_extension = extension;
+        CLog::Error("fakehost", "Extension not well defined ", LOG_WATCH(VST_PLUGIN_NAME), LOG_WATCH(file_extension));
+    }
+    AcceptOrReject(std::move(host));
+}
+
+HostBridge_Parameters::HostBridge_Parameters(std::unique_ptr<IFakeHost> host)
+{
+    AcceptOrReject(std::move(host));
+}
+
+void HostBridge_Parameters::AcceptOrReject(std::unique_ptr<IFakeHost> host)
+{
+    if (host == nullptr) {
+        CLog::Error("fakehost", "Fakehost null.");
+        return;
+    }
+    const std::string vendor = host->GetVendorString();
+    const int32_t uniqueID = host->GetUniqueID();
+    CLog::Notice("fakehost", "###########   Plugins Info   ###########");
+    CLog::Notice("fakehost", "## Vendor   : ", vendor);
+    CLog::Notice("fakehost", "## Version  : ", host->GetVendorVersion());
+    CLog::Notice("fakehost", "## Unique ID: ", uniqueID);
+    CLog::Notice("fakehost", kBannerRule);
+    // A rejected host goes without Init and without Quit.
+    if (!HostBridge::IsMakersPlugin(vendor, uniqueID))
+        return;
+    host->Init();
+    mFakeHost = std::move(host);
+}
+
+HostBridge_Parameters::~HostBridge_Parameters()
+{
+    try {
+        CLog::Info("parameters", LOG_TRACE);
+        if (mFakeHost != nullptr) {
+            mFakeHost->Quit();
+            CLog::Info("parameters", LOG_TRACE, " QUIT OK");
+            mFakeHost.reset();
+            CLog::Info("parameters", LOG_TRACE, " DELETE  OK");
+            CLog::Info("parameters", LOG_TRACE, " NULL  OK");
+        }
+    } catch (...) {
+        // The host is gone either way; nothing may leave a destructor.
+        mFakeHost.release();
+    }
+    CLog::DestroyInstance();
+}
+
+AAX_Result HostBridge_Parameters::EffectInit()
+{
+    return HostBridge::Guarded("parameters", "EffectInit", [this]() -> AAX_Result {
+        auto* bypass = new AAX_CParameter<bool>(kMasterBypassID, AAX_CString("Master Bypass"), false,
+                                                AAX_CBinaryTaperDelegate<bool>(),
+                                                AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
+        bypass->SetNumberOfSteps(2);
+        bypass->SetType(AAX_eParameterType_Discrete);
+        AddParameter(bypass);
+        RegisterPacket(kMasterBypassID, eAlgFieldID_Bypass);
+        if (mFakeHost == nullptr)
+            return AAX_SUCCESS;
+
+        const int32_t count = mFakeHost->GetParameterCount();
+        for (int32_t i = 0; i < count; ++i) {
+            std::string name;
+            float value = 0.0f;
+            mFakeHost->GetParameterInfo(static_cast<uint32_t>(i), &name, &value);
+            const std::string id = std::to_string(i);
+            auto* parameter = new AAX_CParameter<float>(id.c_str(), AAX_CString(name.c_str()), value,
+                                                        AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
+                                                        AAX_CNumberDisplayDelegate<float, 2, 0>(), true);
+            parameter->SetNumberOfSteps(50);
+            AddParameter(parameter);
+            CLog::Debug("parameters", "HostBridge_Parameters::EffectInit", " Add Parameter id:", id, " name:", name,
+                        " value:", value, " uid=", parameter->Identifier());
+        }
+        mFakeHost->SetupProcessing();
+        return AAX_SUCCESS;
+    });
+}
+
+AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                                                AAX_EUpdateSource source)
+{
+    return HostBridge::Guarded("parameters", "UpdateParameterNormalizedValue", [&]() -> AAX_Result {
+        if (mFakeHost != nullptr && id != nullptr && std::strcmp(id, kMasterBypassID) != 0) {
+            const long index = std::strtol(id, nullptr, 10);
+            // Compared with the hosted plug-in's current value, so that a change back to the default is
+            // forwarded and the echo of the plug-in's own edit is not.
+            double current = -1.0;
+            std::string name;
+            if (index >= 0 && index < mFakeHost->GetParameterCount()) {
+                float described = 0.0f;
+                mFakeHost->GetParameterInfo(static_cast<uint32_t>(index), &name, &described);
+                mFakeHost->GetParameterValue(static_cast<uint32_t>(index), &current);
+            }
+            const bool differs = !(std::isnan(value) || std::isnan(current)) && value != current;
+            if (current != -1.0 && differs) {
+                CLog::Debug("parameters", "HostBridge_Parameters::UpdateParameterNormalizedValue", " Update parameter ",
+                            name, " from ", current, " to ", value);
+                mFakeHost->SetParameter(static_cast<uint32_t>(index), value);
+                mFakeHost->AddInputChangeForProcessing(static_cast<uint32_t>(index), value);
+            }
+        }
+        return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+    });
+}
+
+AAX_Result HostBridge_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t dataSize)
+{
+    CLog::Info("parameters", "HostBridge_Parameters::ResetFieldData");
+    if (field != eAlgFieldID_PrivateData)
+        return AAX_CEffectParameters::ResetFieldData(field, data, dataSize);
+    if (data == nullptr)
+        return AAX_ERROR_NULL_OBJECT;
+    if (dataSize < sizeof(HostBridge_PrivateData)) {
+        CLog::Error("parameters", "Private data of ", dataSize, " bytes refused: ", sizeof(HostBridge_PrivateData),
+                    " needed");
+        return AAX_ERROR_INVALID_ARGUMENT;
+    }
+    std::memset(data, 0, dataSize);
+    static_cast<HostBridge_PrivateData*>(data)->mParameters = this;
+    return AAX_SUCCESS;
+}
+
+AAX_Result HostBridge_Parameters::GetNumberOfChunks(int32_t* count) const
+{
+    const AAX_Result result = AAX_CEffectParameters::GetNumberOfChunks(count);
+    if (result == AAX_SUCCESS)
+        ++*count;
+    return result;
+}
+
+AAX_Result HostBridge_Parameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const
+{
+    int32_t baseCount = 0;
+    AAX_CEffectParameters::GetNumberOfChunks(&baseCount);
+    if (index != baseCount)
+        return AAX_CEffectParameters::GetChunkIDFromIndex(index, chunkID);
+    if (chunkID == nullptr)
+        return AAX_ERROR_NULL_OBJECT;
+    *chunkID = BuildInfo::cWrapper_ProductID;
+    return AAX_SUCCESS;
+}
+
+AAX_Result HostBridge_Parameters::GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const
+{
+    if (chunkID != BuildInfo::cWrapper_ProductID)
+        return AAX_CEffectParameters::GetChunkSize(chunkID, size);
+    if (size == nullptr)
+        return AAX_ERROR_NULL_OBJECT;
+    return HostBridge::Guarded("parameters", "GetChunkSize", [&]() -> AAX_Result {
+        if (mFakeHost != nullptr) {
+            int32_t stateSize = 0;
+            mFakeHost->GetState(&stateSize, nullptr);
+            mReportedStateSize = stateSize;
+            *size = static_cast<uint32_t>(std::max(stateSize, 0));
+        }
+        return AAX_SUCCESS;
+    });
+}
+
+AAX_Result HostBridge_Parameters::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const
+{
+    if (chunk == nullptr)
+        return AAX_ERROR_NULL_OBJECT;
+    CLog::Info("parameters", "HostBridge_Parameters::GetChunk", " IN ", chunkID, " size = ", chunk->fSize);
+    if (chunkID != BuildInfo::cWrapper_ProductID)
+        return AAX_CEffectParameters::GetChunk(chunkID, chunk);
+    return HostBridge::Guarded("parameters", "GetChunk", [&]() -> AAX_Result {
+        if (mFakeHost == nullptr)
+            return AAX_SUCCESS;
+        // The room the AAX host made is what the size query reported; a state that does not fit it
+        // (it grew since, or was never asked) is not written at all.
+        const int32_t room = chunk->fSize;
+        const int32_t reported = std::exchange(mReportedStateSize, -1);
+        if (room < kHostBridge_StateSizeOverhead || reported > room) {
+            CLog::Error("parameters", "HostBridge_Parameters::GetChunk", " state of size ", reported,
+                        " does not fit the chunk's ", room, ": nothing written");
+            return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+        }
+        int32_t size = room;
+        mFakeHost->GetState(&size, chunk->fData);
+        if (size < kHostBridge_StateSizeOverhead || size > room) {
+            CLog::Error("parameters", "HostBridge_Parameters::GetChunk", " the plug-in reported size ", size,
+                        " for a chunk of ", room);
+            return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+        }
+        chunk->fSize = size;
+        CLog::Info("parameters", "HostBridge_Parameters::GetChunk", " OUT ", chunkID, " size = ", chunk->fSize);
+        return AAX_SUCCESS;
+    });
+}
+
+AAX_Result HostBridge_Parameters::SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk)
+{
+    mLoadingChunk.store(true, std::memory_order_release);
+    struct ClearOnReturn {
+        std::atomic<bool>& flag;
+        ~ClearOnReturn() { flag.store(false, std::memory_order_release); }
+    } clear{mLoadingChunk};
+
+    if (chunk == nullptr)
+        return AAX_ERROR_NULL_OBJECT;
+    CLog::Info("parameters", "HostBridge_Parameters::SetChunk", " IN ", chunkID, " size = ", chunk->fSize);
+    if (chunkID != BuildInfo::cWrapper_ProductID)
+        return AAX_CEffectParameters::SetChunk(chunkID, chunk);
+    return HostBridge::Guarded("parameters", "SetChunk", [&]() -> AAX_Result { return SetStateChunk(*chunk); });
+}
+
+AAX_Result HostBridge_Parameters::SetStateChunk(const AAX_SPlugInChunk& chunk)
+{
+    if (mFakeHost == nullptr)
+        return AAX_SUCCESS;
+    // The size field bounds every read of the data area: it must at least hold what the state size adds.
+    const int32_t size = chunk.fSize;
+    if (size < kHostBridge_StateSizeOverhead || size > kMaxStateChunkSize) {
+        CLog::Error("parameters", "HostBridge_Parameters::SetChunk", " chunk of size ", size,
+                    " refused: the plug-in's state is unchanged");
+        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+    }
+    mFakeHost->SetState(size, chunk.fData);
+    CLog::Info("parameters", "HostBridge_Parameters::SetChunk", " OUT ", BuildInfo::cWrapper_ProductID, " size = ", size);
+    return AAX_SUCCESS;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "AAX_CEffectParameters.h"
+#include "IFakeHost.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The effect-parameters object of one effect instance: finds and checks the hosted plug-in, owns its host,
+// mirrors its parameters and the master bypass, and carries its state in one extra chunk.
+class HostBridge_Parameters : public AAX_CEffectParameters {
+public:
+    static AAX_CEffectParameters* Create();
+
+    HostBridge_Parameters();
+    ~HostBridge_Parameters() override;
+
+    AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
+    AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t dataSize) override;
+    AAX_Result GetNumberOfChunks(int32_t* count) const override;
+    AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const override;
+    AAX_Result GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const override;
+    AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const override;
+    AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
+    AAX_Result EffectInit() override;
+
+    // Render thread and GUI: the hosted plug-in, null when there is none.
+    IFakeHost* GetFakeHost() const { return mFakeHost.get(); }
+    bool IsLoadingChunk() const { return mLoadingChunk.load(std::memory_order_acquire); }
+
+    // Render thread: whether the last failing block was already logged; a good block clears it.
+    bool MarkProcessFailure() { return mProcessFailing.exchange(true, std::memory_order_relaxed); }
+    void MarkProcessSuccess() { mProcessFailing.store(false, std::memory_order_relaxed); }
+
+    static constexpr char kMasterBypassID[] = "MasterBypassID";
+    // A state chunk beyond this is refused.
+    static constexpr int32_t kMaxStateChunkSize = 256 * 1024 * 1024;
+
+protected:
+    // Takes over a host made elsewhere (tests), and checks it as the constructor checks its own.
+    explicit HostBridge_Parameters(std::unique_ptr<IFakeHost> host);
+
+private:
+    void AcceptOrReject(std::unique_ptr<IFakeHost> host);
+    AAX_Result SetStateChunk(const AAX_SPlugInChunk& chunk);
+
+    std::unique_ptr<IFakeHost> mFakeHost;
+    std::atomic<bool> mLoadingChunk{false};
+    std::atomic<bool> mProcessFailing{false};
+    // The state size the last GetChunkSize reported: the chunk GetChunk writes must not exceed it.
+    mutable int32_t mReportedStateSize = -1;
+};
+
+// What a plug-in file's search and the host's creation need, apart from the object.
+namespace HostBridge {
+
+// The candidate paths of the hosted plug-in's file, in the order they are tried.
+std::vector<std::string> PluginCandidatePaths(const std::string& name, const std::string& extension);
+// The first candidate that opens for reading; "" when none does.
+std::string FindPluginFile(const std::vector<std::string>& candidates);
+// The host of that kind ("vst3" or "vst") for the file, or null for another kind.
+std::unique_ptr<IFakeHost> CreateFakeHost(const std::string& kind, AAX_CEffectParameters* owner,
+                                          const std::string& path);
+// Whether a plug-in with that vendor text and unique id is the maker's own.
+bool IsMakersPlugin(const std::string& vendor, int32_t uniqueID);
+
+} // namespace HostBridge
