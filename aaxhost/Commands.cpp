@@ -83,13 +83,13 @@ void PrintParameters(EffectInstance& instance)
                     parameter.valueText.c_str());
 }
 
-// The progress of a long render on one line of standard error, rewritten in place.
+// The progress of a long render in steps of 10 %, on one line of standard error rewritten in place.
 class ProgressLine {
 public:
     explicit ProgressLine(int64_t total) : mTotal(std::max<int64_t>(total, 1)) {}
     void Show(int64_t done)
     {
-        const int percent = static_cast<int>(done * 100 / mTotal);
+        const int percent = static_cast<int>(done * 10 / mTotal) * 10;
         if (percent == mShown)
             return;
         mShown = percent;

@@ -11,7 +11,7 @@ namespace {
 constexpr double kBeatsPerSecond = 2.0; // 120 beats per minute
 constexpr unsigned char kNoteOn = 0x90;
 constexpr unsigned char kNoteOff = 0x80;
-constexpr unsigned char kVelocity = 100;
+constexpr unsigned char kVelocity = 80;
 
 struct Note {
     double startBeat;
@@ -19,11 +19,11 @@ struct Note {
     unsigned char pitch;
 };
 
-// C E G C' one beat each, then the C major chord for three beats; one beat of tail for the release.
+// C E G C' one beat each, then the C major chord for three beats; three beats of tail for the release.
 constexpr Note kNotes[] = {
     {0, 1, 60}, {1, 1, 64}, {2, 1, 67}, {3, 1, 72}, {4, 3, 60}, {4, 3, 64}, {4, 3, 67},
 };
-constexpr double kLengthInBeats = 8;
+constexpr double kLengthInBeats = 10;
 
 } // namespace
 

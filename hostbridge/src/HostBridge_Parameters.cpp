@@ -223,7 +223,10 @@ AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id
 {
     return HostBridge::Guarded("parameters", "UpdateParameterNormalizedValue", [&]() -> AAX_Result {
         if (mFakeHost != nullptr && id != nullptr && std::strcmp(id, kMasterBypassID) != 0) {
-            const long index = std::strtol(id, nullptr, 10);
+            // Only an id that is wholly a decimal index names a hosted parameter.
+            char* end = nullptr;
+            const long parsed = std::strtol(id, &end, 10);
+            const long index = end != id && *end == '\0' ? parsed : -1;
             // Compared with the hosted plug-in's current value, so that a change back to the default is
             // forwarded and the echo of the plug-in's own edit is not.
             double current = -1.0;
