@@ -1,0 +1,219 @@
+// The hostbridge modules end to end, each case in separate aaxhost processes: the hosted instrument is
+// installed where the module looks for it, played, automated, saved and loaded, and shown.
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Vantrel::Testing::TempFolder;
+
+const std::string kProgram = AAXHOST_PROGRAM;
+const std::string kVst3Module = HOSTBRIDGE_VST3_MODULE;
+const std::string kVstModule = HOSTBRIDGE_VST_MODULE;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+ProgramRun RunCommand(const std::string& command)
+{
+    ProgramRun run;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 4096> buffer;
+    while (size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
+        run.output.append(buffer.data(), read);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The largest sample of a 16-bit stereo WAV that aaxhost wrote, in full scale; -1 when it is no such file.
+double WavPeak(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44 || std::string(bytes.data(), 4) != "RIFF" || std::string(bytes.data() + 36, 4) != "data")
+        return -1;
+    double peak = 0;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 2) {
+        const int16_t sample = int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1]) << 8));
+        peak = std::max(peak, std::abs(sample / 32767.0));
+    }
+    return peak;
+}
+
+// Width, height and number of colours of a picture, as ImageMagick reads it.
+std::string PictureFacts(const std::string& path)
+{
+    return RunCommand("identify -format '%w %h %k' " + Quoted(path)).output;
+}
+
+std::string ParameterLines(const std::string& output)
+{
+    std::istringstream lines(output);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Parameter ", 0) == 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// A machine with Program Files folders of its own, where the hosted instrument is installed.
+class InstalledInstrument : public ::testing::Test {
+public:
+    // The instrument's module at "VstPlugins/Halvion V3.EXT" (a bundle for VST 3).
+    void InstallVst3(const std::string& module)
+    {
+        const fs::path folder = fs::path(programFiles) / "VstPlugins" / "Halvion V3.vst3" / "Contents" / "x86_64-linux";
+        fs::create_directories(folder);
+        fs::create_symlink(module, folder / "Halvion V3.so");
+    }
+    void InstallVst2(const std::string& module)
+    {
+        fs::create_directories(fs::path(programFiles) / "VstPlugins");
+        fs::create_symlink(module, fs::path(programFiles) / "VstPlugins" / "Halvion V3.so");
+    }
+    // aaxhost VERB with the machine's folders and the scripted synth's settings.
+    ProgramRun Host(const std::string& arguments, const std::string& synthConfig = "")
+    {
+        std::string command = "VANTREL_PROGRAMFILES_X64_DIR=" + Quoted(programFiles) +
+                              " VANTREL_PROGRAMFILES_X86_DIR=" + Quoted(programFiles) +
+                              " SCRIPTED_SYNTH_LOG=" + Quoted(synthLog) +
+                              " SCRIPTED_SYNTH_CONFIG=" + Quoted(synthConfig) + " ";
+        return RunCommand(command + Quoted(kProgram) + " " + arguments);
+    }
+
+    TempFolder folder;
+    const std::string programFiles = folder / "Program Files";
+    const std::string synthLog = folder / "synth.log";
+};
+
+TEST_F(InstalledInstrument, APhraseSoundsAndItsAutomationReachesThePlugin)
+{
+    InstallVst3(SCRIPTED_SYNTH_MODULE);
+    const std::string wav = folder / "take.wav";
+    const std::string png = folder / "take.png";
+    const ProgramRun run = Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(png));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("WAV: " + wav + "\nPNG: " + png + "\n"), std::string::npos) << run.output;
+    EXPECT_GT(WavPeak(wav), 0.05) << "the notes sound";
+    EXPECT_EQ(PictureFacts(png).substr(0, 8), "1200 420");
+
+    // Volume (parameter 0) automated to nothing silences the take.
+    const ProgramRun silent = Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(png) +
+                                   " --automate 0=0:0");
+    ASSERT_EQ(silent.exitCode, 0) << silent.output;
+    EXPECT_EQ(WavPeak(wav), 0.0);
+}
+
+TEST_F(InstalledInstrument, TheVst2KindPlaysItsInstrument)
+{
+    InstallVst2(HALVION_VST2_MODULE);
+    const std::string wav = folder / "take.wav";
+    const ProgramRun run = Host("play " + Quoted(kVstModule) + " " + Quoted(wav) + " " + Quoted(folder / "take.png"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_GT(WavPeak(wav), 0.05);
+}
+
+TEST_F(InstalledInstrument, TheInstrumentBesideTheLibraryIsFoundFirst)
+{
+    // A copy of the module with "x64/Halvion V3.vst3" beside it; nothing in Program Files.
+    const fs::path library = fs::path(folder.Path()) / "plugins" / "hostbridge.so";
+    fs::create_directories(library.parent_path() / "x64" / "Halvion V3.vst3" / "Contents" / "x86_64-linux");
+    fs::copy_file(kVst3Module, library);
+    fs::create_symlink(SCRIPTED_SYNTH_MODULE,
+                       library.parent_path() / "x64" / "Halvion V3.vst3" / "Contents" / "x86_64-linux" / "Halvion V3.so");
+    const ProgramRun run = Host("parameters " + Quoted(library.string()));
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("Parameter 0 \"Volume\""), std::string::npos) << run.output;
+}
+
+TEST_F(InstalledInstrument, AnotherMakersPluginLeavesTheEffectWithoutHostedPlugin)
+{
+    InstallVst3(SCRIPTED_SYNTH_MODULE);
+    const ProgramRun run = Host("parameters " + Quoted(kVst3Module), "vendor=Other");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ParameterLines(run.output), "Parameter MasterBypassID \"Master Bypass\" = 0.0000 (bypass)\n");
+    const std::string wav = folder / "take.wav";
+    ASSERT_EQ(Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(folder / "t.png"), "vendor=Other")
+                  .exitCode,
+              0);
+    EXPECT_EQ(WavPeak(wav), 0.0);
+}
+
+TEST_F(InstalledInstrument, StateSavedInOneProcessLoadsIntoAnother)
+{
+    struct Kind {
+        const char* module;
+        void (InstalledInstrument::*install)(const std::string&);
+        const char* instrument;
+    } kinds[] = {
+        {HOSTBRIDGE_VST3_MODULE, &InstalledInstrument::InstallVst3, SCRIPTED_SYNTH_MODULE},
+        {HOSTBRIDGE_VST_MODULE, &InstalledInstrument::InstallVst2, HALVION_VST2_MODULE},
+    };
+    for (const Kind& kind : kinds) {
+        fs::remove_all(programFiles);
+        (this->*kind.install)(kind.instrument);
+        const std::string state = folder / "state.aaxs";
+        const ProgramRun saved = Host("save-state " + Quoted(kind.module) + " " + Quoted(state) + " --set 1=0.25");
+        ASSERT_EQ(saved.exitCode, 0) << saved.output;
+        EXPECT_NE(saved.output.find("Chunk 1213615667: "), std::string::npos) << "the instrument's own chunk";
+        const ProgramRun loaded = Host("load-state " + Quoted(kind.module) + " " + Quoted(state));
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
+        EXPECT_NE(loaded.output.find("State loaded from " + state + " (2 chunks)"), std::string::npos);
+        EXPECT_NE(loaded.output.find("Parameter 1 \""), std::string::npos);
+        EXPECT_NE(loaded.output.find("= 0.2500 (0.25)"), std::string::npos) << loaded.output;
+    }
+    EXPECT_NE(Vantrel::Testing::ReadFile(synthLog).find("component setState ok=1"), std::string::npos)
+        << "the VST 3 instrument took its state back";
+}
+
+TEST_F(InstalledInstrument, AMalformedStateFileIsRefused)
+{
+    InstallVst3(SCRIPTED_SYNTH_MODULE);
+    const std::string state = folder.Write("bad.aaxs", std::string("AAXS\x01\0\0\0", 8) + "HVN3");
+    const ProgramRun run = Host("load-state " + Quoted(kVst3Module) + " " + Quoted(state));
+    EXPECT_EQ(run.exitCode, 3);
+}
+
+TEST_F(InstalledInstrument, TheEditorOpensAndItsScreenshotShowsIt)
+{
+    InstallVst3(HALVION_VST3_MODULE);
+    const std::string png = folder / "editor.png";
+    const std::string display = std::getenv("DISPLAY") != nullptr ? "" : "xvfb-run -a ";
+    const ProgramRun run = RunCommand("VANTREL_PROGRAMFILES_X64_DIR=" + Quoted(programFiles) +
+                                      " VANTREL_PROGRAMFILES_X86_DIR=" + Quoted(programFiles) + " " + display +
+                                      Quoted(kProgram) + " editor " + Quoted(kVst3Module) + " 1.5 " + Quoted(png));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Editor open: 480 x 200"), std::string::npos) << run.output;
+    std::istringstream facts(PictureFacts(png));
+    int width = 0, height = 0, colours = 0;
+    facts >> width >> height >> colours;
+    EXPECT_EQ(width, 480);
+    EXPECT_EQ(height, 200);
+    EXPECT_GE(colours, 3) << "the editor painted its panel, title and controls";
+}
+
+} // namespace
