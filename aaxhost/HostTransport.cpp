@@ -46,7 +46,8 @@ AAX_Result HostTransport::GetCurrentTickPosition(int64_t* ticks) const
     if (ticks == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     const double sampleRate = mSampleRate.load();
-    const double quarterNotes = sampleRate > 0.0 ? double(mSampleLocation.load()) / sampleRate * mTempo.load() / 60.0 : 0.0;
+    const double seconds = sampleRate > 0.0 ? double(mSampleLocation.load()) / sampleRate : 0.0;
+    const double quarterNotes = seconds * mTempo.load() / 60.0;
     *ticks = std::isfinite(quarterNotes) ? std::llround(quarterNotes * double(kAAX_TicksPerQuarterNote)) : 0;
     return AAX_SUCCESS;
 }

@@ -58,7 +58,8 @@ RenderContext::RenderContext(const AAX_CComponentDescription& component, int32_t
             break;
         case AAX_EFieldKind::DataInPort:
         case AAX_EFieldKind::PrivateData: {
-            FieldMemory memory{description.kind, std::vector<uint64_t>((description.size + 7) / 8, 0), description.size};
+            FieldMemory memory{description.kind, std::vector<uint64_t>((description.size + 7) / 8, 0),
+                               description.size};
             mMemory.emplace_back(field, std::move(memory));
             slot = mMemory.back().second.bytes.data();
             break;

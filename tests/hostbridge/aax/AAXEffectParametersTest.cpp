@@ -25,7 +25,10 @@ protected:
         return record;
     }
 
-    static AAX_SPlugInChunk* Chunk(std::vector<char>& record) { return reinterpret_cast<AAX_SPlugInChunk*>(record.data()); }
+    static AAX_SPlugInChunk* Chunk(std::vector<char>& record)
+    {
+        return reinterpret_cast<AAX_SPlugInChunk*>(record.data());
+    }
 
     RecordingController controller;
     SmallEffect effect;

@@ -52,7 +52,8 @@ TEST(AAXHostTest, DescriptionOfTheTestEffectIsReadWhole)
         "Effect[0].Component[0].AddPrivateData(8, 8, 0) = 0",
     };
     for (int stem = 0; stem < 16; ++stem)
-        expected.push_back("Effect[0].Component[0].AddAuxOutputStem(0, 0x10002, \"Stem_" + std::to_string(stem) + "\") = 0");
+        expected.push_back("Effect[0].Component[0].AddAuxOutputStem(0, 0x10002, \"Stem_" + std::to_string(stem) +
+                           "\") = 0");
     const std::string map = "Effect[0].Component[0].PropertyMap[0]";
     expected.insert(expected.end(), {
                                         "Effect[0].Component[0].NewPropertyMap() = " + map,

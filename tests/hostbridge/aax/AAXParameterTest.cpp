@@ -21,7 +21,8 @@ TEST(AAXParameterTest, LinearTaperMapsBothWaysAndClampsToItsRange)
         float real;
         float realInTenths;
     } cases[] = {
-        {0.0, 0.0f, 0.0f}, {0.25, 0.5f, 0.5f}, {0.33, 0.66f, 0.7f}, {1.0, 2.0f, 2.0f}, {-1.0, 0.0f, 0.0f}, {7.0, 2.0f, 2.0f},
+        {0.0, 0.0f, 0.0f},  {0.25, 0.5f, 0.5f}, {0.33, 0.66f, 0.7f},
+        {1.0, 2.0f, 2.0f},  {-1.0, 0.0f, 0.0f}, {7.0, 2.0f, 2.0f},
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(exact.NormalizedToReal(c.normalized), c.real) << c.normalized;
