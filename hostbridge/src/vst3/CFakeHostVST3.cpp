@@ -48,6 +48,14 @@ void PutLength(unsigned char* at, uint32_t length)
         at[i] = static_cast<unsigned char>(length >> (8 * i));
 }
 
+// The blob's length, then its bytes.
+void PutBlob(unsigned char* at, MemoryStream& blob, int64 length)
+{
+    PutLength(at, static_cast<uint32_t>(length));
+    if (length > 0)
+        std::memcpy(at + 4, blob.getData(), static_cast<size_t>(length));
+}
+
 uint32_t GetLength(const unsigned char* at)
 {
     return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
@@ -395,10 +403,8 @@ void CFakeHostVST3::GetState(int32_t* size, void* outpData)
         if (data != nullptr) {
             if (room >= kHostBridge_StateSizeOverhead) {
                 auto* out = static_cast<unsigned char*>(data);
-                PutLength(out, static_cast<uint32_t>(n));
-                std::memcpy(out + 4, mComponentState->getData(), static_cast<size_t>(n));
-                PutLength(out + 4 + n, static_cast<uint32_t>(m));
-                std::memcpy(out + 8 + n, mControllerState->getData(), static_cast<size_t>(m));
+                PutBlob(out, *mComponentState, n);
+                PutBlob(out + 4 + n, *mControllerState, m);
             }
             mComponentState.reset();
             mControllerState.reset();

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -334,6 +336,41 @@ TEST(Host, TheValidatorDiagnosticLogsItsFindings)
     EXPECT_NE(text.find("validator: vendor \"Vantrel\", classes 1"), std::string::npos) << text;
     EXPECT_NE(text.find("validator:   audio output buses: 1"), std::string::npos);
     EXPECT_NE(text.find("validator: 0 problem(s)"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A restart that changes buses comes on the main thread while the render thread plays: no block may run
+// into the rebuild (ThreadSanitizer watches), and playing goes on after it.
+TEST(Host, BusRestartsWhileRenderingKeepBlocksAndRebuildsApart)
+{
+    HostFixture f("log_process=0");
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread render([&] {
+        auto block = std::make_unique<RenderBlock>(256);
+        while (!stop.load()) {
+            block->midi.packets.clear();
+            block->midi.Add(0, 0x90, 60, 100);
+            f.host->Process(block->Context());
+            blocks.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(f.synth.Fire(i % 2 == 0 ? "set event_in=0" : "set event_in=1"));
+        ASSERT_TRUE(f.synth.Fire("buses"));
+        ASSERT_TRUE(f.synth.Fire("restart 0x2"));
+    }
+    const int before = blocks.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocks.load() < before + 10 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.store(true);
+    render.join();
+    EXPECT_GE(blocks.load(), before + 10);
+    EXPECT_EQ(f.synth.CountOf("fire restart flags=0x2 result=" + std::to_string(Steinberg::kResultOk)), 20);
 }
 
 } // namespace

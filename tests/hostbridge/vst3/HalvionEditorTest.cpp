@@ -3,6 +3,8 @@
 #include "HalvionSession.h"
 #include "RecordingViewContainer.h"
 
+#include "support/LogTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -36,6 +38,10 @@ void SaveScreenshot(XImage& image, int width, int height, const std::string& pat
 
 TEST(HalvionEditor, OpensInOurWindowPaintsAndCloses)
 {
+    using namespace Vantrel::Testing;
+    CapturedOutput output;
+    TempFolder folder;
+    FreshEngine(folder, "fakehost debug\ngui debug\n");
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display";
     XSetErrorHandler(LogXError);
@@ -75,6 +81,8 @@ TEST(HalvionEditor, OpensInOurWindowPaintsAndCloses)
     }
     XDestroyWindow(display, window);
     XCloseDisplay(display);
+    EndEngine();
+    EXPECT_EQ(output.Text().find("assert fail"), std::string::npos) << "the view's last reference went at closing";
 }
 
 } // namespace
