@@ -171,10 +171,8 @@ private:
     // Magic, parameter count and values, then zero padding up to the set size and the growth so far.
     VstIntPtr GetChunk(void** address)
     {
-        const std::size_t values = 8 + 4 * static_cast<std::size_t>(mEffect.numParams);
-        const std::size_t length = std::max<std::size_t>(values, static_cast<std::size_t>(std::max(mSetup.chunkSize, 0))) +
-                                   static_cast<std::size_t>(mSetup.chunkGrowth) * mChunkCalls++;
-        mChunk.assign(length, 0);
+        const long values = 8 + 4L * mEffect.numParams;
+        mChunk.assign(static_cast<std::size_t>(std::max(values, mSetup.chunkSize + mSetup.chunkGrowth * mChunkCalls++)), 0);
         std::memcpy(mChunk.data(), kChunkMagic, 4);
         const uint32_t count = static_cast<uint32_t>(mEffect.numParams);
         std::memcpy(mChunk.data() + 4, &count, 4);
@@ -372,7 +370,7 @@ private:
     unsigned char mPending[kMaxPendingEvents][3] = {};
     int mNumPending = 0;
     std::vector<unsigned char> mChunk;
-    std::size_t mChunkCalls = 0;
+    long mChunkCalls = 0;
     VstMidiEvent mOutMidi[8] = {};
     VstMidiSysexEvent mOutSysex[8] = {};
     struct {
