@@ -26,7 +26,7 @@ struct HalvionTestSetup {
     ERect editorRect{0, 0, 300, 400};
     VstInt32 otherCanDoAnswer = 0;  // for capabilities other than receiving MIDI and time
     VstInt32 chunkSize = 16;        // bytes of the chunk at least (padded after the parameter values)
-    VstInt32 chunkGrowth = 0;       // bytes the chunk grows by at every effGetChunk
+    VstInt32 chunkGrowth = 0;       // bytes the chunk grows (or shrinks) by at every effGetChunk
     bool chunkIsNull = false;       // effGetChunk leaves the address null
     bool chunkLengthLies = false;   // effGetChunk answers chunkLengthAnswer instead of the length
     VstInt32 chunkLengthAnswer = 0;

@@ -1,7 +1,12 @@
 // Halvion V3 as a VST 2.4 instrument: a small sine synthesizer with a gain and a release parameter,
-// its state as one chunk. The same source builds the test instruments: HALVION_TEST_HOOKS makes it
-// configurable and makes it record what the host does; HALVION_ENTRY_* choose the exported entries.
+// its state as one chunk, and an X11 editor window that shows them. The same source builds the test
+// instruments: HALVION_TEST_HOOKS makes it configurable, makes it record what the host does and keeps
+// its editor windowless; HALVION_ENTRY_* choose the exported entries.
 #include "HalvionTestHooks.h"
+
+#ifndef HALVION_TEST_HOOKS
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +42,83 @@ void CopyText(void* destination, const char* text, std::size_t capacity)
         return;
     std::snprintf(static_cast<char*>(destination), capacity, "%s", text);
 }
+
+#ifndef HALVION_TEST_HOOKS
+// The editor: a child window of the host's X11 window, on a display connection of its own, drawn and
+// served whenever the host idles the editor.
+class HalvionEditor {
+public:
+    ~HalvionEditor() { Close(); }
+
+    bool Open(uintptr_t parent, const ERect& rect)
+    {
+        mDisplay = XOpenDisplay(nullptr);
+        if (mDisplay == nullptr)
+            return false;
+        const int screen = DefaultScreen(mDisplay);
+        mWindow = XCreateSimpleWindow(mDisplay, static_cast<Window>(parent), 0, 0,
+                                      static_cast<unsigned>(rect.right - rect.left),
+                                      static_cast<unsigned>(rect.bottom - rect.top), 0,
+                                      WhitePixel(mDisplay, screen), 0x202830);
+        XSelectInput(mDisplay, mWindow, ExposureMask);
+        XMapWindow(mDisplay, mWindow);
+        XFlush(mDisplay);
+        return true;
+    }
+
+    void Idle(float gain, float release)
+    {
+        if (mDisplay == nullptr)
+            return;
+        bool exposed = false;
+        while (XPending(mDisplay) > 0) {
+            XEvent event;
+            XNextEvent(mDisplay, &event);
+            exposed = exposed || event.type == Expose;
+        }
+        if (exposed || gain != mShownGain || release != mShownRelease)
+            Draw(gain, release);
+    }
+
+    void Close()
+    {
+        if (mDisplay == nullptr)
+            return;
+        XDestroyWindow(mDisplay, mWindow);
+        XCloseDisplay(mDisplay);
+        mDisplay = nullptr;
+    }
+
+private:
+    void Draw(float gain, float release)
+    {
+        mShownGain = gain;
+        mShownRelease = release;
+        GC context = DefaultGC(mDisplay, DefaultScreen(mDisplay));
+        XClearWindow(mDisplay, mWindow);
+        XSetForeground(mDisplay, context, WhitePixel(mDisplay, DefaultScreen(mDisplay)));
+        char line[64];
+        XDrawString(mDisplay, mWindow, context, 20, 30, kProductName, static_cast<int>(std::strlen(kProductName)));
+        std::snprintf(line, sizeof line, "Gain %.2f   Release %.2f", static_cast<double>(gain),
+                      static_cast<double>(release));
+        XDrawString(mDisplay, mWindow, context, 20, 60, line, static_cast<int>(std::strlen(line)));
+        XFlush(mDisplay);
+    }
+
+    Display* mDisplay = nullptr;
+    Window mWindow = 0;
+    float mShownGain = -1.0f;
+    float mShownRelease = -1.0f;
+};
+#else
+// The test builds' editor has a size and no window.
+class HalvionEditor {
+public:
+    bool Open(uintptr_t, const ERect&) { return true; }
+    void Idle(float, float) {}
+    void Close() {}
+};
+#endif
 
 struct Voice {
     int note = -1;
@@ -125,7 +207,19 @@ private:
         case effEditOpen:
             if (HalvionTestRecord* record = Record())
                 record->editorParent = ptr;
-            return mSetup.hasEditor ? 1 : 0;
+            if (!mSetup.hasEditor || mEditorOpen)
+                return 0;
+            mEditorOpen = mEditor.Open(reinterpret_cast<uintptr_t>(ptr), mSetup.editorRect);
+            return mEditorOpen ? 1 : 0;
+        case effEditIdle:
+            if (mEditorOpen)
+                mEditor.Idle(mParams[0], mParams[1]);
+            return 0;
+        case effEditClose:
+            if (mEditorOpen)
+                mEditor.Close();
+            mEditorOpen = false;
+            return 0;
         case effGetChunk:
             return GetChunk(static_cast<void**>(ptr));
         case effSetChunk:
@@ -171,10 +265,8 @@ private:
     // Magic, parameter count and values, then zero padding up to the set size and the growth so far.
     VstIntPtr GetChunk(void** address)
     {
-        const std::size_t values = 8 + 4 * static_cast<std::size_t>(mEffect.numParams);
-        const std::size_t length = std::max<std::size_t>(values, static_cast<std::size_t>(std::max(mSetup.chunkSize, 0))) +
-                                   static_cast<std::size_t>(mSetup.chunkGrowth) * mChunkCalls++;
-        mChunk.assign(length, 0);
+        const long values = 8 + 4L * mEffect.numParams;
+        mChunk.assign(static_cast<std::size_t>(std::max(values, mSetup.chunkSize + mSetup.chunkGrowth * mChunkCalls++)), 0);
         std::memcpy(mChunk.data(), kChunkMagic, 4);
         const uint32_t count = static_cast<uint32_t>(mEffect.numParams);
         std::memcpy(mChunk.data() + 4, &count, 4);
@@ -366,13 +458,15 @@ private:
     audioMasterCallback mHost;
     const HalvionTestSetup& mSetup;
     std::atomic<float> mParams[kMaxParams];
+    HalvionEditor mEditor;
+    bool mEditorOpen = false;
     int mProgram = 0;
     double mSampleRate = 44100.0;
     Voice mVoices[kNumVoices];
     unsigned char mPending[kMaxPendingEvents][3] = {};
     int mNumPending = 0;
     std::vector<unsigned char> mChunk;
-    std::size_t mChunkCalls = 0;
+    long mChunkCalls = 0;
     VstMidiEvent mOutMidi[8] = {};
     VstMidiSysexEvent mOutSysex[8] = {};
     struct {

@@ -225,15 +225,18 @@ void CFakeHostVST2::GetState(int32_t* size, void* data)
         length = 0;
     }
     if (data == nullptr) {
+        mQueriedStateLength = length;
         *size = static_cast<int32_t>(length) + kHostBridge_StateSizeOverhead;
         return;
     }
-    // The state may have changed since the size query: copy no more than that query made room for.
-    const VstIntPtr room = std::max<VstIntPtr>(static_cast<VstIntPtr>(*size) - kHostBridge_StateSizeOverhead, 0);
-    if (length > room) {
-        CLog::Error("fakehost", "Effect state grew from ", room, " to ", length, " bytes since its size was asked: ",
-                    room, " bytes stored");
-        length = room;
+    // The state may have changed since the size query: the chunk has room for what that query gave.
+    if (mQueriedStateLength < 0) {
+        CLog::Error("fakehost", "State asked for before its size: empty state");
+        length = 0;
+    } else if (length > mQueriedStateLength) {
+        CLog::Error("fakehost", "Effect state grew from ", mQueriedStateLength, " to ", length,
+                    " bytes since its size was asked: ", mQueriedStateLength, " bytes stored");
+        length = mQueriedStateLength;
     }
     if (length > 0)
         std::memcpy(data, blob, static_cast<std::size_t>(length));

@@ -90,4 +90,6 @@ private:
     std::atomic<double> mSampleRate{0.0};
     CVst2ChannelMap mChannels;
     std::vector<float> mParameterState;
+    // The state length that the latest size query reported: the room the chunk then has for it.
+    VstIntPtr mQueriedStateLength = -1;
 };

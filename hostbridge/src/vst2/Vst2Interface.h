@@ -222,3 +222,6 @@ struct VstEvents {
     VstIntPtr reserved;
     VstEvent* events[2];
 };
+
+static_assert(sizeof(void*) != 8 || (sizeof(VstEvents) == 32 && sizeof(VstMidiSysexEvent) == 48 &&
+                                     sizeof(VstTimeInfo) == 88 && sizeof(ERect) == 8));

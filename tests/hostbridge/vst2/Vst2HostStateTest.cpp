@@ -12,7 +12,8 @@ using namespace Vantrel::Testing;
 constexpr unsigned char kGuard = 0xA5;
 constexpr std::size_t kGuardBytes = 64;
 
-// An AAX chunk's data area with room for `reported` - 60 bytes, followed by guard bytes.
+// An AAX chunk's data area with room for `reported` - 60 bytes, followed by guard bytes; its size field
+// holds `reported`.
 struct ChunkArea {
     explicit ChunkArea(int32_t reported)
         : size(reported), bytes(static_cast<std::size_t>(std::max(reported - 60, 0)) + kGuardBytes, kGuard)
@@ -76,11 +77,22 @@ TEST_F(Vst2State, ChunkThatGrewAfterTheSizeQueryStaysInsideTheChunk)
 TEST_F(Vst2State, ChunkThatShrankReportsWhatWasWritten)
 {
     instrument.Setup().chunkSize = 100;
+    instrument.Setup().chunkGrowth = -40;
     Open();
-    ChunkArea area(300);
+    ASSERT_EQ(SizeQuery(), 160);
+    ChunkArea area(160);
     host->GetState(&area.size, area.bytes.data());
-    EXPECT_EQ(area.size, 160);
-    EXPECT_EQ(area.bytes[100], kGuard);
+    EXPECT_EQ(area.size, 120);
+    EXPECT_EQ(area.bytes[60], kGuard);
+}
+
+TEST_F(Vst2State, ChunkAreaWithoutSizeQueryGetsNothing)
+{
+    Open();
+    ChunkArea area(1000);
+    host->GetState(&area.size, area.bytes.data());
+    EXPECT_EQ(area.size, 60);
+    EXPECT_EQ(area.bytes[0], kGuard);
 }
 
 struct LyingChunk {

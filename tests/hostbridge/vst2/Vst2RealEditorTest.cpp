@@ -1,4 +1,5 @@
-// The editors of Kars and Nekobi inside an X11 parent window, as the AAX view gives one.
+// The editors of Kars, Nekobi and the sample instrument inside an X11 parent window, as the AAX view
+// gives one.
 #include "CFakeHostVST2.h"
 #include "Vst2TestSupport.h"
 
@@ -21,7 +22,7 @@ int IgnoreXError(Display*, XErrorEvent*)
 }
 
 struct RealEditor {
-    const char* file;
+    std::string path;
     float width;  // 0: the effect has no editor
     float height;
 };
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "no X display";
+        ASSERT_NE(display, nullptr) << "no X display " << (getenv("DISPLAY") ? getenv("DISPLAY") : "(unset)");
         XSetErrorHandler(&IgnoreXError);
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
         XMapWindow(display, parent);
@@ -53,7 +54,7 @@ TEST_P(Vst2RealEditor, OpensInTheParentWindowTakesItsSizeAndCloses)
 {
     LogCapture log("");
     RecordingOwner owner;
-    auto host = std::make_unique<CFakeHostVST2>(&owner, std::string(VST2_REAL_PLUGIN_FOLDER) + "/" + GetParam().file);
+    auto host = std::make_unique<CFakeHostVST2>(&owner, GetParam().path);
     ASSERT_FALSE(host->GetVendorString().empty()) << "install the Debian package dpf-plugins-vst";
     host->Init();
     FakeViewContainer container(parent);
@@ -86,9 +87,17 @@ TEST_P(Vst2RealEditor, OpensInTheParentWindowTakesItsSizeAndCloses)
     host.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(DpfPlugins, Vst2RealEditor,
-                         testing::Values(RealEditor{"Kars-vst.so", 0.0f, 0.0f},  // Kars offers no editor
-                                         RealEditor{"Nekobi-vst.so", 636.0f, 108.0f}),
-                         [](const auto& info) { return std::string(info.param.file).substr(0, 4) == "Kars" ? "Kars" : "Nekobi"; });
+const std::string kDpfFolder = VST2_REAL_PLUGIN_FOLDER;
+
+INSTANTIATE_TEST_SUITE_P(Plugins, Vst2RealEditor,
+                         testing::Values(RealEditor{kDpfFolder + "/Kars-vst.so", 0.0f, 0.0f},  // Kars offers no editor
+                                         RealEditor{kDpfFolder + "/Nekobi-vst.so", 636.0f, 108.0f},
+                                         RealEditor{HALVION_VST2_SAMPLE, 400.0f, 300.0f}),
+                         [](const auto& info) {
+                             const std::string& path = info.param.path;
+                             return path.find("Kars") != std::string::npos     ? "Kars"
+                                    : path.find("Nekobi") != std::string::npos ? "Nekobi"
+                                                                               : "HalvionV3";
+                         });
 
 } // namespace
