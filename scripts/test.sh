@@ -24,3 +24,17 @@ suite asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=address -DVANTREL_BUILD_B
 # updater's window runs on one thread and is left to the two builds above.
 suite tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_BENCHMARKS=OFF \
   -DVANTREL_BUILD_UPDATER=OFF
+# The fuzz targets (clang's libFuzzer with AddressSanitizer + UndefinedBehaviorSanitizer), 25 s each.
+echo "==== fuzz build ===="
+cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_SANITIZE=address -DVANTREL_BUILD_FUZZERS=ON \
+  -DVANTREL_BUILD_BENCHMARKS=OFF -DVANTREL_BUILD_UPDATER=OFF
+cmake --build "$root/build/fuzz" -j "$jobs" --target SetChunkFuzz MidiPacketsFuzz
+echo "==== fuzz runs ===="
+for fuzzer in SetChunkFuzz MidiPacketsFuzz; do
+  mkdir -p "$root/build/fuzz/corpus/$fuzzer"
+  "$root/build/fuzz/fuzz/$fuzzer" -max_total_time=25 -max_len=4096 -print_final_stats=1 \
+    "$root/build/fuzz/corpus/$fuzzer" > "$root/build/fuzz/$fuzzer.log" 2>&1 ||
+    { tail -n 60 "$root/build/fuzz/$fuzzer.log"; exit 1; }
+  grep -E '^stat::number_of_executed_units' "$root/build/fuzz/$fuzzer.log" || true
+done
