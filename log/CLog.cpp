@@ -1,6 +1,5 @@
 #include "CLog.h"
 
-#include "StandardOutput.h"
 #include "platform/Clock.h"
 #include "platform/ThreadId.h"
 
@@ -18,8 +17,8 @@ CLog::CLog()
     , mStartMilliseconds(Vantrel::Platform::MonotonicMilliseconds())
 {
     UseCategoryTable(std::make_unique<const CategoryTable>());
-    StandardOutput::With([](std::ostream& out) { out.clear(); });
-    StandardOutput::Line("#### Log engine initialization.");
+    std::cout.clear();
+    Output().Line("#### Log engine initialization.");
     StartThread();
     if (const char* startupConfig = gStartupConfig.load(std::memory_order_acquire))
         LoadConfig(startupConfig);
@@ -28,9 +27,7 @@ CLog::CLog()
 CLog::~CLog()
 {
     StopThread();
-    StandardOutput::Line("#### Log engine destruction.");
-    if (mSavedStandardOutput != nullptr)
-        StandardOutput::Redirect(mSavedStandardOutput);
+    Output().Line("#### Log engine destruction.");
 }
 
 std::optional<int32_t> CLog::MinimumLevel(std::string_view category) const

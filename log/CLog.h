@@ -37,7 +37,7 @@ public:
     FixedText<kMaxLineLength> FormatLine(const char* category, int32_t level, std::string_view message) const;
 
     void LoadConfig(const std::string& path);
-    static int32_t LevelFromName(const std::string& name);
+    int32_t LevelFromName(const std::string& name);
 
     template <class... Values>
     static void Log(const char* category, int32_t level, const Values&... values)
@@ -86,8 +86,6 @@ private:
     std::mutex mConfigMutex;
     std::string mOutputFileName;
     std::string mOpenOutputFileName;
-    std::ofstream mOutputFile;
-    std::streambuf* mSavedStandardOutput = nullptr;
     const int64_t mStartTime;          // wall clock, 100-ns units since 1970
     const int64_t mStartMilliseconds;  // monotonic, the base of each line's elapsed time
 };

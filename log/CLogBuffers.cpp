@@ -1,7 +1,6 @@
 #include "CLogBuffers.h"
 
 #include "PathFunctions.h"
-#include "StandardOutput.h"
 #include "platform/ThreadId.h"
 
 #include <chrono>
@@ -33,13 +32,13 @@ void CLogBuffers::Write(const char* text, int32_t length)
 
     LogBufferSlot* slot = SlotOfCallingThread();
     if (slot == nullptr) {
-        StandardOutput::Line("WARNING : TOO MANY THREADS ARE WORKING TOGETHER- LOG CAN BE CORRUPTED.\n",
+        mOutput.Line("WARNING : TOO MANY THREADS ARE WORKING TOGETHER- LOG CAN BE CORRUPTED.\n",
                              std::string_view(text, static_cast<std::size_t>(length)));
         return;
     }
     char* ring = Ring(static_cast<int>(slot - mSlots.data()));
     if (!StoreLine(ring, *slot, text, length))
-        StandardOutput::Line(" [WRITE] Writing too fast, no time to read ! Msg: ",
+        mOutput.Line(" [WRITE] Writing too fast, no time to read ! Msg: ",
                              std::string_view(text, static_cast<std::size_t>(length)));
 }
 
@@ -74,7 +73,7 @@ void CLogBuffers::Flush()
             continue;
         area[copied] = '\0';
         // By length: a zero byte inside a message must not hide the lines stored after it.
-        StandardOutput::Bytes(area, static_cast<std::size_t>(copied));
+        mOutput.Bytes(area, static_cast<std::size_t>(copied));
     }
 }
 
@@ -94,7 +93,7 @@ void CLogBuffers::StartThread()
     std::lock_guard lock(mTaskMutex);
     if (mTaskRunning.load(std::memory_order_relaxed))
         return;
-    StandardOutput::Line("LOG - START THREAD ", mModuleName);
+    mOutput.Line("LOG - START THREAD ", mModuleName);
     mStop.store(false, std::memory_order_release);
     mTask = std::async(std::launch::async, [this] { FlushLoop(); });
     mTaskRunning.store(true, std::memory_order_release);
@@ -106,7 +105,7 @@ void CLogBuffers::StopThread()
         std::lock_guard lock(mTaskMutex);
         if (!mTaskRunning.load(std::memory_order_relaxed))
             return;
-        StandardOutput::Line("LOG - STOP THREAD asked ", mModuleName);
+        mOutput.Line("LOG - STOP THREAD asked ", mModuleName);
         {
             std::lock_guard wakeLock(mWakeMutex);
             mStop.store(true, std::memory_order_release);
@@ -115,5 +114,5 @@ void CLogBuffers::StopThread()
         mTask.get();
         mTaskRunning.store(false, std::memory_order_release);
     }
-    StandardOutput::Line("LOG FLUSH DONE ", mModuleName);
+    mOutput.Line("LOG FLUSH DONE ", mModuleName);
 }

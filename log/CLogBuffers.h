@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogOutput.h"
 #include "LogRing.h"
 
 #include <array>
@@ -12,7 +13,7 @@
 #include <string>
 
 // Takes finished log lines from any number of threads without a lock: each writing thread owns one
-// of the rings, and a background flush task writes all rings out to standard output every 200 ms.
+// of the rings, and a background flush task writes all rings out to the engine's output every 200 ms.
 class CLogBuffers {
 public:
     static constexpr int kSlotCount = 20;
@@ -34,11 +35,15 @@ protected:
     // One pass over all rings.
     void Flush();
 
+    // Standard output, or the output file; kept until the very end, for the last pass.
+    LogOutput& Output() { return mOutput; }
+
 private:
     void FlushLoop();
     LogBufferSlot* SlotOfCallingThread();
     char* Ring(int slot) { return mBlock.get() + slot * kRingSize; }
 
+    LogOutput mOutput;
     const std::string mModuleName;
     std::mutex mTaskMutex;
     std::atomic<bool> mStop{true};

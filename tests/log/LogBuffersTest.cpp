@@ -1,5 +1,4 @@
 #include "CLogBuffers.h"
-#include "StandardOutput.h"
 #include "support/CapturedOutput.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +150,7 @@ TEST(LogBuffers, WriterIsNotHeldUpWhileTheTaskIsBeingStopped)
     CLogBuffers buffers;
     WriteLine(buffers, "warm-up\n");  // starts the task
     GateBuffer gate;
-    std::streambuf* saved = StandardOutput::Redirect(&gate);
+    std::streambuf* saved = std::cout.rdbuf(&gate);
     WriteLine(buffers, "held\n");
     std::thread stopper([&] { buffers.StopThread(); });
     ASSERT_TRUE(gate.WaitUntilEntered());  // the task is stuck writing while the stop waits for it
@@ -162,7 +161,7 @@ TEST(LogBuffers, WriterIsNotHeldUpWhileTheTaskIsBeingStopped)
     gate.Open();
     stopper.join();
     writer.wait();
-    StandardOutput::Redirect(saved);
+    std::cout.rdbuf(saved);
     EXPECT_TRUE(writerReturned);
 }
 

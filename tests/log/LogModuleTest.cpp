@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <iostream>
 
 using namespace Vantrel::Testing;
 
@@ -68,6 +69,46 @@ TEST(LogModule, EachModuleKeepsItsOwnEngineAndUnloadEndsIt)
     EXPECT_EQ(CountOf(text, "#### Log engine initialization."), 2u);
     EXPECT_EQ(CountOf(text, "#### Log engine destruction."), 2u);
     EXPECT_EQ(text.find("from the second module"), std::string::npos);
+}
+
+// A host that loads two modules, each logging into a file of its own, and unloads them in load order:
+// each module's lines land in its own file, and the host's standard output stays its own throughout.
+TEST(LogModule, TwoModulesWriteIntoTheirOwnFilesAndLeaveStandardOutputAlone)
+{
+    TempFolder folder;
+    const std::string first = folder / "first.so";
+    const std::string second = folder / "second.so";
+    std::filesystem::copy_file(LOG_MODULE_FIXTURE, first);
+    std::filesystem::copy_file(LOG_MODULE_FIXTURE, second);
+    const std::string firstConfig = folder.Write("first.conf", "OutputFile " + folder / "first.log" + "\nmodule info\n");
+    const std::string secondConfig = folder.Write("second.conf", "OutputFile " + folder / "second.log" + "\nmodule info\n");
+
+    CapturedOutput output;
+    LoadedModule a(first);
+    LoadedModule b(second);
+    ASSERT_NE(a.handle, nullptr) << dlerror();
+    ASSERT_NE(b.handle, nullptr) << dlerror();
+    a.configure(firstConfig.c_str());
+    b.configure(secondConfig.c_str());
+    a.write("from the first module");
+    b.write("from the second module");
+    std::cout << "host line while loaded" << std::endl;
+    ASSERT_EQ(dlclose(a.handle), 0);
+    ASSERT_EQ(dlclose(b.handle), 0);
+    std::cout << "host line after unload" << std::endl;
+
+    const std::string firstFile = ReadFile(folder / "first.log");
+    const std::string secondFile = ReadFile(folder / "second.log");
+    EXPECT_NE(firstFile.find("| from the first module\n"), std::string::npos) << firstFile;
+    EXPECT_EQ(firstFile.find("from the second module"), std::string::npos);
+    EXPECT_EQ(CountOf(firstFile, "#### Log engine destruction."), 1u);
+    EXPECT_NE(secondFile.find("| from the second module\n"), std::string::npos) << secondFile;
+    EXPECT_EQ(secondFile.find("from the first module"), std::string::npos);
+    EXPECT_EQ(CountOf(secondFile, "#### Log engine destruction."), 1u);
+    for (const std::string& file : {firstFile, secondFile})
+        EXPECT_EQ(file.find("host line"), std::string::npos) << file;
+    const std::string console = output.Text();
+    EXPECT_NE(console.find("host line while loaded\nhost line after unload\n"), std::string::npos) << console;
 }
 
 } // namespace
