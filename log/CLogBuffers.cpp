@@ -3,6 +3,7 @@
 #include "PathFunctions.h"
 #include "platform/ThreadId.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 
@@ -27,6 +28,8 @@ CLogBuffers::~CLogBuffers()
 
 void CLogBuffers::Write(const char* text, int32_t length)
 {
+    // Lines come cut to fit a ring; a longer one would run past it.
+    length = std::clamp(length, 0, kRingSize - 1);
     if (!mTaskRunning.load(std::memory_order_acquire))
         StartThread();
 

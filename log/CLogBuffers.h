@@ -24,7 +24,7 @@ public:
     CLogBuffers(const CLogBuffers&) = delete;
     CLogBuffers& operator=(const CLogBuffers&) = delete;
 
-    // Stores one line (at most kRingSize - 1 bytes) in the calling thread's ring.
+    // Stores one line in the calling thread's ring; only its first kRingSize - 1 bytes are kept.
     void Write(const char* text, int32_t length);
 
     void StartThread();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <chrono>
 #include <condition_variable>
@@ -108,6 +109,31 @@ TEST(LogBuffers, OverrunPrintsTheWarningWithTheWholeLine)
     const std::string text = output.Text();
     const std::string warning = " [WRITE] Writing too fast, no time to read ! Msg: " + std::string(9000, 'f') + "line ";
     EXPECT_NE(text.find(warning), std::string::npos);
+}
+
+// The length is bounded where it enters: a negative one stores nothing, a longer one than a ring
+// keeps a ring's worth less one byte, and the rings of other threads are left as they were.
+TEST(LogBuffers, LengthIsBoundedToOneRing)
+{
+    struct Case {
+        int32_t length;
+        size_t stored;
+    };
+    for (const Case c : {Case{-5, 0}, Case{0, 0}, Case{9999, 9999}, Case{10000, 9999}, Case{300000, 9999}}) {
+        CapturedOutput output;
+        {
+            CLogBuffers buffers;
+            std::thread([&] { WriteLine(buffers, "neighbour before\n"); }).join();
+            const std::string text(static_cast<size_t>(std::max(c.length, 1)), '~');
+            buffers.Write(text.data(), c.length);
+            std::thread([&] { WriteLine(buffers, "neighbour after\n"); }).join();
+            buffers.StopThread();
+        }
+        const std::string printed = output.Text();
+        EXPECT_EQ(Count(printed, "~"), c.stored) << c.length;
+        EXPECT_EQ(Count(printed, "neighbour before\n"), 1u) << c.length;
+        EXPECT_EQ(Count(printed, "neighbour after\n"), 1u) << c.length;
+    }
 }
 
 // A stream buffer that blocks inside a write until released, to hold the flush task mid-pass.
