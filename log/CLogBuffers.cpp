@@ -30,19 +30,22 @@ void CLogBuffers::Write(const char* text, int32_t length)
 {
     // Lines come cut to fit a ring; a longer one would run past it.
     length = std::clamp(length, 0, kRingSize - 1);
+    if (length == 0)
+        return;
     if (!mTaskRunning.load(std::memory_order_acquire))
         StartThread();
 
     LogBufferSlot* slot = SlotOfCallingThread();
     if (slot == nullptr) {
         mOutput.Line("WARNING : TOO MANY THREADS ARE WORKING TOGETHER- LOG CAN BE CORRUPTED.\n",
-                             std::string_view(text, static_cast<std::size_t>(length)));
+                     std::string_view(text, static_cast<std::size_t>(length)));
         return;
     }
     char* ring = Ring(static_cast<int>(slot - mSlots.data()));
+    // A line that does not fit is not stored over unread ones: the warning carries it out whole.
     if (!StoreLine(ring, *slot, text, length))
         mOutput.Line(" [WRITE] Writing too fast, no time to read ! Msg: ",
-                             std::string_view(text, static_cast<std::size_t>(length)));
+                     std::string_view(text, static_cast<std::size_t>(length)));
 }
 
 LogBufferSlot* CLogBuffers::SlotOfCallingThread()

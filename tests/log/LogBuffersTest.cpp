@@ -96,19 +96,24 @@ TEST(LogBuffers, ZeroByteInALineDoesNotHideTheLinesAfterIt)
     EXPECT_NE(output.Text().find(std::string("a\0b\nafter\n", 10)), std::string::npos);
 }
 
-TEST(LogBuffers, OverrunPrintsTheWarningWithTheWholeLine)
+// Lines far beyond one ring between two passes: those that do not fit come out with the warning,
+// the others through the ring, each exactly once and whole.
+TEST(LogBuffers, OverrunLineComesOutOnceWithTheWarningAndCutsNoOtherLine)
 {
     CapturedOutput output;
+    constexpr int kLines = 50;
+    const std::string body(9000, 'f');
     {
         CLogBuffers buffers;
-        // Far more than one ring between two passes of the task.
-        for (int i = 0; i < 50; ++i)
-            WriteLine(buffers, std::string(9000, 'f') + "line " + std::to_string(i) + "\n");
+        for (int i = 0; i < kLines; ++i)
+            WriteLine(buffers, body + "line " + std::to_string(i) + "\n");
         buffers.StopThread();
     }
     const std::string text = output.Text();
-    const std::string warning = " [WRITE] Writing too fast, no time to read ! Msg: " + std::string(9000, 'f') + "line ";
-    EXPECT_NE(text.find(warning), std::string::npos);
+    const std::string warning = " [WRITE] Writing too fast, no time to read ! Msg: ";
+    EXPECT_GT(Count(text, warning + body), 0u);
+    for (int i = 0; i < kLines; ++i)
+        EXPECT_EQ(Count(text, body + "line " + std::to_string(i) + "\n"), 1u) << i;
 }
 
 // The length is bounded where it enters: a negative one stores nothing, a longer one than a ring
