@@ -10,7 +10,10 @@
 constexpr int32_t kRingSize = 10000;
 
 struct LogBufferSlot {
-    std::atomic<uint32_t> owner{0};
+    // The owning thread's number, never reused within the process (0: none yet), and its system
+    // identifier, by which the flush task sees that it has ended.
+    std::atomic<uint64_t> owner{0};
+    std::atomic<uint32_t> thread{0};
     std::atomic<bool> inUse{false};
     std::atomic<int32_t> readPos{0};
     std::atomic<int32_t> writePos{0};

@@ -1,5 +1,7 @@
 #include "CLogBuffers.h"
+#include "platform/ThreadId.h"
 #include "support/CapturedOutput.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 using Vantrel::Testing::CapturedOutput;
+using Vantrel::Testing::WaitUntil;
 
 namespace {
 
@@ -81,6 +84,60 @@ TEST(LogBuffers, TwentyThreadsGetRingsAndTheTwentyFirstWritesDirectly)
         EXPECT_EQ(Count(text, "ring " + std::to_string(i) + "\n"), 1u) << i;
     const std::string warning = "WARNING : TOO MANY THREADS ARE WORKING TOGETHER- LOG CAN BE CORRUPTED.\n";
     EXPECT_NE(text.find(warning + "extra one\n\n" + warning + "extra two\n\n"), std::string::npos) << text;
+}
+
+// Threads that log once and end, three times as many as there are rings: each ended thread's ring is
+// written out and then serves a later thread, so no line has to bypass the rings.
+TEST(LogBuffers, RingOfAnEndedThreadIsWrittenOutAndServesTheNextThread)
+{
+    CapturedOutput output;
+    constexpr int kRounds = 3;
+    {
+        CLogBuffers buffers;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<uint32_t> ids(CLogBuffers::kSlotCount);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < CLogBuffers::kSlotCount; ++i)
+                threads.emplace_back([&, i] {
+                    ids[i] = Vantrel::Platform::CurrentThreadId();
+                    WriteLine(buffers, "round " + std::to_string(round) + " thread " + std::to_string(i) + "\n");
+                });
+            for (auto& thread : threads)
+                thread.join();
+            // A joined thread may still be ending in the system for a moment.
+            ASSERT_TRUE(WaitUntil([&] {
+                return std::none_of(ids.begin(), ids.end(), Vantrel::Platform::ThreadExists);
+            }));
+            buffers.StopThread();  // its last pass sees the ended threads
+        }
+    }
+    const std::string text = output.Text();
+    EXPECT_EQ(text.find("TOO MANY THREADS"), std::string::npos) << text;
+    for (int round = 0; round < kRounds; ++round)
+        for (int i = 0; i < CLogBuffers::kSlotCount; ++i)
+            EXPECT_EQ(Count(text, "round " + std::to_string(round) + " thread " + std::to_string(i) + "\n"), 1u);
+}
+
+// With a period far too long to matter, a ring that passes half full still gets written out.
+TEST(LogBuffers, RingPastHalfFullWakesTheFlushTask)
+{
+    CapturedOutput output;
+    CLogBuffers buffers(std::chrono::hours(1));
+    WriteLine(buffers, "start\n");
+    ASSERT_TRUE(WaitUntil([&] { return output.Text().find("start\n") != std::string::npos; }))
+        << "the task's first pass";
+
+    const std::string filler(91, 'h');
+    constexpr int kBelowHalf = 49;  // 100 bytes each
+    const auto line = [&](int i) { return filler + " line " + std::to_string(i + 10) + "\n"; };
+    for (int i = 0; i < kBelowHalf; ++i)
+        WriteLine(buffers, line(i));
+    WriteLine(buffers, line(kBelowHalf));  // the ring holds 5000 bytes now
+    EXPECT_TRUE(WaitUntil([&] { return output.Text().find(line(kBelowHalf)) != std::string::npos; }));
+    const std::string text = output.Text();
+    for (int i = 0; i <= kBelowHalf; ++i)
+        EXPECT_EQ(Count(text, line(i)), 1u) << i;
+    buffers.StopThread();
 }
 
 TEST(LogBuffers, ZeroByteInALineDoesNotHideTheLinesAfterIt)
