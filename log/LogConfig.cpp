@@ -78,7 +78,7 @@ void CLog::ParseConfig(const std::string& path, CategoryTable& table)
 void CLog::LoadConfig(const std::string& path)
 {
     std::lock_guard lock(mConfigMutex);
-    auto table = std::make_unique<CategoryTable>();
+    CategoryTable table;
 
     if (path.empty()) {
         Output().Line("#### Log conf file empty.");
@@ -90,7 +90,7 @@ void CLog::LoadConfig(const std::string& path)
             Output().Line("###################### ");
             Output().Line("## Log Conf parsing ## ");
             Output().Line("###################### ");
-            ParseConfig(path, *table);
+            ParseConfig(path, table);
             Output().Line("###################### ");
         }
     }

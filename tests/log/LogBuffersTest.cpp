@@ -1,6 +1,7 @@
 #include "CLogBuffers.h"
 #include "platform/ThreadId.h"
 #include "support/CapturedOutput.h"
+#include "support/LogTestSupport.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,30 @@ TEST(LogBuffers, WriterIsNotHeldUpWhileTheTaskIsBeingStopped)
     writer.wait();
     std::cout.rdbuf(saved);
     EXPECT_TRUE(writerReturned);
+}
+
+// A dropped call needs no engine: a render thread's call returns while an engine is being destroyed,
+// here held up in its last write.
+TEST(LogCall, DroppedCallDoesNotWaitForAnEngineBeingDestroyed)
+{
+    CapturedOutput output;
+    Vantrel::Testing::TempFolder folder;
+    Vantrel::Testing::FreshEngine(folder, "shown info\n");
+    CLog::Info("shown", "before the destruction");
+    GateBuffer gate;
+    std::streambuf* saved = std::cout.rdbuf(&gate);
+    std::thread destroyer([] { CSingleton<CLog>::DestroyInstance(); });
+    ASSERT_TRUE(gate.WaitUntilEntered());
+
+    auto dropped = std::async(std::launch::async, [] { CLog::Debug("shown", "dropped ", 42); });
+    const bool returned = dropped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+
+    gate.Open();
+    destroyer.join();
+    dropped.wait();
+    std::cout.rdbuf(saved);
+    EXPECT_TRUE(returned);
+    Vantrel::Testing::EndEngine();
 }
 
 } // namespace
