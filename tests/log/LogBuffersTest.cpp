@@ -10,6 +10,7 @@
 #include <barrier>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -233,25 +234,37 @@ private:
     bool mOpen = false;
 };
 
+// Runs `hold` on a thread of its own until it is stuck writing to standard output, then `call`:
+// answers whether `call` returned within 10 s while `hold` was stuck.
+bool ReturnsWhileOutputIsHeld(const std::function<void()>& hold, const std::function<void()>& call)
+{
+    GateBuffer gate;
+    std::streambuf* saved = std::cout.rdbuf(&gate);
+    std::thread holder(hold);
+    bool returned = false;
+    if (gate.WaitUntilEntered()) {
+        auto caller = std::async(std::launch::async, call);
+        returned = caller.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        gate.Open();
+        caller.wait();
+    }
+    gate.Open();
+    holder.join();
+    std::cout.rdbuf(saved);
+    return returned;
+}
+
 TEST(LogBuffers, WriterIsNotHeldUpWhileTheTaskIsBeingStopped)
 {
     CapturedOutput output;
     CLogBuffers buffers;
     WriteLine(buffers, "warm-up\n");  // starts the task
-    GateBuffer gate;
-    std::streambuf* saved = std::cout.rdbuf(&gate);
-    WriteLine(buffers, "held\n");
-    std::thread stopper([&] { buffers.StopThread(); });
-    ASSERT_TRUE(gate.WaitUntilEntered());  // the task is stuck writing while the stop waits for it
-
-    auto writer = std::async(std::launch::async, [&] { WriteLine(buffers, "during stop\n"); });
-    const bool writerReturned = writer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-
-    gate.Open();
-    stopper.join();
-    writer.wait();
-    std::cout.rdbuf(saved);
-    EXPECT_TRUE(writerReturned);
+    EXPECT_TRUE(ReturnsWhileOutputIsHeld(
+        [&] {
+            WriteLine(buffers, "held\n");
+            buffers.StopThread();  // the task is stuck writing while the stop waits for it
+        },
+        [&] { WriteLine(buffers, "during stop\n"); }));
 }
 
 // A dropped call needs no engine: a render thread's call returns while an engine is being destroyed,
@@ -262,19 +275,8 @@ TEST(LogCall, DroppedCallDoesNotWaitForAnEngineBeingDestroyed)
     Vantrel::Testing::TempFolder folder;
     Vantrel::Testing::FreshEngine(folder, "shown info\n");
     CLog::Info("shown", "before the destruction");
-    GateBuffer gate;
-    std::streambuf* saved = std::cout.rdbuf(&gate);
-    std::thread destroyer([] { CSingleton<CLog>::DestroyInstance(); });
-    ASSERT_TRUE(gate.WaitUntilEntered());
-
-    auto dropped = std::async(std::launch::async, [] { CLog::Debug("shown", "dropped ", 42); });
-    const bool returned = dropped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-
-    gate.Open();
-    destroyer.join();
-    dropped.wait();
-    std::cout.rdbuf(saved);
-    EXPECT_TRUE(returned);
+    EXPECT_TRUE(ReturnsWhileOutputIsHeld([] { CSingleton<CLog>::DestroyInstance(); },
+                                         [] { CLog::Debug("shown", "dropped ", 42); }));
     Vantrel::Testing::EndEngine();
 }
 

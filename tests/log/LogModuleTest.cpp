@@ -32,14 +32,25 @@ bool StillLoaded(const std::string& path)
     return handle != nullptr;
 }
 
-// Two copies of a plug-in module in one process keep two engines, and unloading one ends its engine.
-TEST(LogModule, EachModuleKeepsItsOwnEngineAndUnloadEndsIt)
-{
+// Two copies of the module under different names, as a host loads two plug-ins that log.
+struct TwoCopies {
+    TwoCopies()
+    {
+        std::filesystem::copy_file(LOG_MODULE_FIXTURE, first);
+        std::filesystem::copy_file(LOG_MODULE_FIXTURE, second);
+    }
     TempFolder folder;
     const std::string first = folder / "first.so";
     const std::string second = folder / "second.so";
-    std::filesystem::copy_file(LOG_MODULE_FIXTURE, first);
-    std::filesystem::copy_file(LOG_MODULE_FIXTURE, second);
+};
+
+// Two copies of a plug-in module in one process keep two engines, and unloading one ends its engine.
+TEST(LogModule, EachModuleKeepsItsOwnEngineAndUnloadEndsIt)
+{
+    TwoCopies copies;
+    TempFolder& folder = copies.folder;
+    const std::string& first = copies.first;
+    const std::string& second = copies.second;
     const std::string config = folder.Write("log.conf", "module info\n");
 
     CapturedOutput output;
@@ -75,11 +86,10 @@ TEST(LogModule, EachModuleKeepsItsOwnEngineAndUnloadEndsIt)
 // each module's lines land in its own file, and the host's standard output stays its own throughout.
 TEST(LogModule, TwoModulesWriteIntoTheirOwnFilesAndLeaveStandardOutputAlone)
 {
-    TempFolder folder;
-    const std::string first = folder / "first.so";
-    const std::string second = folder / "second.so";
-    std::filesystem::copy_file(LOG_MODULE_FIXTURE, first);
-    std::filesystem::copy_file(LOG_MODULE_FIXTURE, second);
+    TwoCopies copies;
+    TempFolder& folder = copies.folder;
+    const std::string& first = copies.first;
+    const std::string& second = copies.second;
     const std::string firstConfig = folder.Write("first.conf", "OutputFile " + folder / "first.log" + "\nmodule info\n");
     const std::string secondConfig = folder.Write("second.conf", "OutputFile " + folder / "second.log" + "\nmodule info\n");
 
