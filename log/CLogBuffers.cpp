@@ -139,19 +139,20 @@ void CLogBuffers::FlushLoop()
     // Looking for ended threads costs a system call per ring: once a period is enough.
     auto nextLookForEnded = std::chrono::steady_clock::now();
     for (;;) {
+        {
+            std::unique_lock lock(mWakeMutex);
+            mWake.wait_for(lock, mFlushPeriod, [this] {
+                return mStop.load(std::memory_order_acquire) || mWakeAsked.load(std::memory_order_relaxed);
+            });
+            if (mStop.load(std::memory_order_acquire))
+                break;
+            mWakeAsked.store(false, std::memory_order_relaxed);
+        }
         const auto now = std::chrono::steady_clock::now();
         const bool freeEnded = now >= nextLookForEnded;
         if (freeEnded)
             nextLookForEnded = now + mFlushPeriod;
         Flush(freeEnded);
-
-        std::unique_lock lock(mWakeMutex);
-        mWake.wait_for(lock, mFlushPeriod, [this] {
-            return mStop.load(std::memory_order_acquire) || mWakeAsked.load(std::memory_order_relaxed);
-        });
-        if (mStop.load(std::memory_order_acquire))
-            break;
-        mWakeAsked.store(false, std::memory_order_relaxed);
     }
     Flush(true);
 }

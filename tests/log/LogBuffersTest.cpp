@@ -13,7 +13,9 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,10 +127,6 @@ TEST(LogBuffers, RingPastHalfFullWakesTheFlushTask)
 {
     CapturedOutput output;
     CLogBuffers buffers(std::chrono::hours(1));
-    WriteLine(buffers, "start\n");
-    ASSERT_TRUE(WaitUntil([&] { return output.Text().find("start\n") != std::string::npos; }))
-        << "the task's first pass";
-
     const std::string filler(91, 'h');
     constexpr int kBelowHalf = 49;  // 100 bytes each
     const auto line = [&](int i) { return filler + " line " + std::to_string(i + 10) + "\n"; };
@@ -168,11 +166,21 @@ TEST(LogBuffers, OverrunLineComesOutOnceWithTheWarningAndCutsNoOtherLine)
             WriteLine(buffers, body + "line " + std::to_string(i) + "\n");
         buffers.StopThread();
     }
-    const std::string text = output.Text();
+    // Line by line: searching the whole text for 9,000-byte patterns is far too slow.
     const std::string warning = " [WRITE] Writing too fast, no time to read ! Msg: ";
-    EXPECT_GT(Count(text, warning + body), 0u);
+    std::map<std::string, int> seen;
+    size_t warned = 0;
+    std::istringstream lines(output.Text());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(warning)) {
+            line.erase(0, warning.size());
+            ++warned;
+        }
+        ++seen[line];
+    }
+    EXPECT_GT(warned, 0u);
     for (int i = 0; i < kLines; ++i)
-        EXPECT_EQ(Count(text, body + "line " + std::to_string(i) + "\n"), 1u) << i;
+        EXPECT_EQ(seen[body + "line " + std::to_string(i)], 1) << i;
 }
 
 // The length is bounded where it enters: a negative one stores nothing, a longer one than a ring
