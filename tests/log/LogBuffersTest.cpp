@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <barrier>
+#include <latch>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -66,12 +66,15 @@ TEST(LogBuffers, TwentyThreadsGetRingsAndTheTwentyFirstWritesDirectly)
     CapturedOutput output;
     {
         CLogBuffers buffers;
-        std::barrier allClaimed(CLogBuffers::kSlotCount + 1);
+        // The owners live until the extra thread is done: the ring of an ended one would serve it.
+        std::latch allClaimed(CLogBuffers::kSlotCount + 1);
+        std::latch extraDone(1);
         std::vector<std::thread> owners;
         for (int i = 0; i < CLogBuffers::kSlotCount; ++i)
             owners.emplace_back([&, i] {
                 WriteLine(buffers, "ring " + std::to_string(i) + "\n");
-                allClaimed.arrive_and_wait();
+                allClaimed.count_down();
+                extraDone.wait();
             });
         allClaimed.arrive_and_wait();
         std::thread extra([&] {
@@ -79,6 +82,7 @@ TEST(LogBuffers, TwentyThreadsGetRingsAndTheTwentyFirstWritesDirectly)
             WriteLine(buffers, "extra two\n");
         });
         extra.join();
+        extraDone.count_down();
         for (auto& owner : owners)
             owner.join();
         buffers.StopThread();
