@@ -246,11 +246,11 @@ private:
     bool mOpen = false;
 };
 
-// Runs `hold` on a thread of its own until it is stuck writing to standard output, then `call`:
-// answers whether `call` returned within 10 s while `hold` was stuck.
-bool ReturnsWhileOutputIsHeld(const std::function<void()>& hold, const std::function<void()>& call)
+// Sends standard output into `gate`, runs `hold` on a thread of its own until it is stuck writing there,
+// then `call`: answers whether `call` returned within 10 s while `hold` was stuck. The gate must be
+// made before the flush task that writes into it, and that task must be between passes.
+bool ReturnsWhileOutputIsHeld(GateBuffer& gate, const std::function<void()>& hold, const std::function<void()>& call)
 {
-    GateBuffer gate;
     std::streambuf* saved = std::cout.rdbuf(&gate);
     std::thread holder(hold);
     bool returned = false;
@@ -266,12 +266,20 @@ bool ReturnsWhileOutputIsHeld(const std::function<void()>& hold, const std::func
     return returned;
 }
 
+bool WrittenOut(const CapturedOutput& output, const std::string& line)
+{
+    return WaitUntil([&] { return output.Text().find(line) != std::string::npos; });
+}
+
 TEST(LogBuffers, WriterIsNotHeldUpWhileTheTaskIsBeingStopped)
 {
     CapturedOutput output;
+    GateBuffer gate;
     CLogBuffers buffers;
     WriteLine(buffers, "warm-up\n");  // starts the task
+    ASSERT_TRUE(WrittenOut(output, "warm-up\n"));
     EXPECT_TRUE(ReturnsWhileOutputIsHeld(
+        gate,
         [&] {
             WriteLine(buffers, "held\n");
             buffers.StopThread();  // the task is stuck writing while the stop waits for it
@@ -284,10 +292,12 @@ TEST(LogBuffers, WriterIsNotHeldUpWhileTheTaskIsBeingStopped)
 TEST(LogCall, DroppedCallDoesNotWaitForAnEngineBeingDestroyed)
 {
     CapturedOutput output;
+    GateBuffer gate;
     Vantrel::Testing::TempFolder folder;
     Vantrel::Testing::FreshEngine(folder, "shown info\n");
     CLog::Info("shown", "before the destruction");
-    EXPECT_TRUE(ReturnsWhileOutputIsHeld([] { CSingleton<CLog>::DestroyInstance(); },
+    ASSERT_TRUE(WrittenOut(output, "before the destruction\n"));
+    EXPECT_TRUE(ReturnsWhileOutputIsHeld(gate, [] { CSingleton<CLog>::DestroyInstance(); },
                                          [] { CLog::Debug("shown", "dropped ", 42); }));
     Vantrel::Testing::EndEngine();
 }
