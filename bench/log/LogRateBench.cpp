@@ -60,6 +60,13 @@ int64_t SendAtRate(int threads, int64_t rate, Log log)
     return sent;
 }
 
+// Marks the lines of one run: the files hold those of several.
+std::string Tag(const benchmark::State& state, int run)
+{
+    return "sustained " + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + "-" +
+           std::to_string(run) + " ";
+}
+
 void Report(benchmark::State& state, int64_t sent, const Counted& counted)
 {
     const double seconds = std::chrono::duration<double>(kDuration).count();
@@ -74,7 +81,7 @@ void SustainedRate(benchmark::State& state)
     LogBench::StartEngine();
     int run = 0;
     for (auto _ : state) {
-        const std::string tag = "sustained " + std::to_string(state.range(1)) + "-" + std::to_string(++run) + " ";
+        const std::string tag = Tag(state, ++run);
         const int64_t sent = SendAtRate(static_cast<int>(state.range(1)), state.range(0), [&tag](int thread, int64_t i) {
             CLog::Info("bench", tag, thread, ' ', i);
         });
@@ -89,7 +96,7 @@ void SpdlogSustainedRate(benchmark::State& state)
     auto logger = LogBench::Spdlog("rate");
     int run = 0;
     for (auto _ : state) {
-        const std::string tag = "sustained " + std::to_string(state.range(1)) + "-" + std::to_string(++run) + " ";
+        const std::string tag = Tag(state, ++run);
         const int64_t sent = SendAtRate(static_cast<int>(state.range(1)), state.range(0), [&](int thread, int64_t i) {
             logger->info("{}{} {}", tag, thread, i);
         });
@@ -101,5 +108,12 @@ void SpdlogSustainedRate(benchmark::State& state)
 } // namespace
 
 // Arguments: lines per second per thread, threads.
-BENCHMARK(SustainedRate)->Args({100000, 1})->Args({100000, 8})->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(SpdlogSustainedRate)->Args({100000, 1})->Args({100000, 8})->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+void Rates(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int64_t threads : {1, 8})
+        for (const int64_t rate : {10000, 100000})
+            benchmark->Args({rate, threads});
+    benchmark->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+}
+BENCHMARK(SustainedRate)->Apply(Rates);
+BENCHMARK(SpdlogSustainedRate)->Apply(Rates);
