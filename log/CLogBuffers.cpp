@@ -116,22 +116,27 @@ void CLogBuffers::FreeSlot(LogBufferSlot& slot)
 void CLogBuffers::Flush(bool freeEnded)
 {
     char* area = mBlock.get() + kSlotCount * kRingSize;
-    for (LogBufferSlot& slot : mSlots) {
-        if (!slot.inUse.load(std::memory_order_acquire))
-            continue;
-        // Known to have ended before its ring is read, so that nothing it stored is left behind.
-        // An owner not yet recorded (0) belongs to a thread that is claiming the slot.
-        const uint32_t thread = slot.thread.load(std::memory_order_relaxed);
-        const bool ended = freeEnded && thread != 0 && !Vantrel::Platform::ThreadExists(thread);
-        const int32_t copied = TakeUnread(Ring(slot), slot, area);
-        if (copied > 0) {
-            area[copied] = '\0';
-            // By length: a zero byte inside a message must not hide the lines stored after it.
-            mOutput.Bytes(area, static_cast<std::size_t>(copied));
+    // One hold of the output for the whole pass: writers that overrun their rings take it line by
+    // line, and a pass that had to win it for every ring would fall further behind them.
+    mOutput.With([&](std::ostream& out) {
+        for (LogBufferSlot& slot : mSlots) {
+            if (!slot.inUse.load(std::memory_order_acquire))
+                continue;
+            // Known to have ended before its ring is read, so that nothing it stored is left behind.
+            // An owner not yet recorded (0) belongs to a thread that is claiming the slot.
+            const uint32_t thread = slot.thread.load(std::memory_order_relaxed);
+            const bool ended = freeEnded && thread != 0 && !Vantrel::Platform::ThreadExists(thread);
+            const int32_t copied = TakeUnread(Ring(slot), slot, area);
+            if (copied > 0) {
+                area[copied] = '\0';
+                // By length: a zero byte inside a message must not hide the lines stored after it.
+                out.write(area, copied);
+                out.flush();
+            }
+            if (ended)
+                FreeSlot(slot);
         }
-        if (ended)
-            FreeSlot(slot);
-    }
+    });
 }
 
 void CLogBuffers::FlushLoop()

@@ -17,8 +17,6 @@ public:
         (Stream() << ... << parts) << std::endl;
     }
 
-    void Bytes(const char* bytes, std::size_t count);
-
     // Runs `action` on the current stream with the lock held (stream state, unflushed parts).
     template <class Action>
     void With(Action&& action)
