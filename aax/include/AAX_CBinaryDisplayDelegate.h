@@ -6,7 +6,10 @@
 template <class T>
 class AAX_CBinaryDisplayDelegate : public AAX_IDisplayDelegate<T> {
 public:
-    AAX_CBinaryDisplayDelegate(const char* falseText, const char* trueText) : mFalseText(falseText), mTrueText(trueText) {}
+    AAX_CBinaryDisplayDelegate(const char* falseText, const char* trueText)
+        : mFalseText(falseText), mTrueText(trueText)
+    {
+    }
 
     AAX_CBinaryDisplayDelegate* Clone() const override { return new AAX_CBinaryDisplayDelegate(*this); }
 

@@ -11,6 +11,11 @@
 #include <utility>
 #include <vector>
 
+// Bounds on what one registration may declare: descriptors of each kind (a further New... gives null),
+// and the field indices of a render context.
+inline constexpr std::size_t kAAX_MaxDescriptors = 64;
+inline constexpr AAX_CFieldIndex kAAX_MaxContextFields = 256;
+
 enum class AAX_EFieldKind {
     AudioIn,
     AudioOut,

@@ -31,7 +31,7 @@ public:
 
     // Called by the library: joins the instance's effect-parameters object, then CreateViewContents.
     AAX_Result Initialize(AAX_CEffectParameters* effectParameters);
-    // A container: keeps it, then CreateViewContainer. Null: DeleteViewContainer, then forgets the old one.
+    // Takes back the container held (DeleteViewContainer); then a new one is kept and CreateViewContainer runs.
     AAX_Result SetViewContainer(AAX_IViewContainer* container);
 
 private:

@@ -40,7 +40,7 @@ public:
     virtual AAX_Result ReleaseParameter(AAX_CParamID id);
 
     // The host's side of this instance; null before Initialize and when the host gave none.
-    AAX_IController* Controller() const;
+    virtual AAX_IController* Controller() const;
 
     const AAX_CParameterManager& Parameters() const;
     AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* value) const;

@@ -47,12 +47,14 @@ AAX_Result AAX_CEffectGUI::Initialize(AAX_CEffectParameters* effectParameters)
 
 AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container)
 {
+    // A container given while another is held replaces it: the old one is taken back first.
+    if (mViewContainer != nullptr) {
+        DeleteViewContainer();
+        mViewContainer = nullptr;
+    }
     if (container != nullptr) {
         mViewContainer = container;
         CreateViewContainer();
-    } else if (mViewContainer != nullptr) {
-        DeleteViewContainer();
-        mViewContainer = nullptr;
     }
     return AAX_SUCCESS;
 }

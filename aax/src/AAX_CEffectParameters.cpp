@@ -58,10 +58,11 @@ AAX_Result AAX_CEffectParameters::RegisterPacket(AAX_CParamID id, AAX_CFieldInde
 AAX_Result AAX_CEffectParameters::PostPacket(const AAX_IParameter& parameter) const
 {
     const auto registered = mPacketFields.find(std::string_view(parameter.Identifier()));
-    if (registered == mPacketFields.end() || mController == nullptr)
+    AAX_IController* controller = Controller();
+    if (registered == mPacketFields.end() || controller == nullptr)
         return AAX_SUCCESS;
     const uint32_t bytes = parameter.GetPacketValue();
-    return mController->PostPacket(registered->second, &bytes, sizeof bytes);
+    return controller->PostPacket(registered->second, &bytes, sizeof bytes);
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const
@@ -89,23 +90,26 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, d
     if (mParameterManager.GetParameterByID(id) == nullptr)
         return AAX_ERROR_INVALID_PARAMETER_ID;
     // Without a host the change is applied at once, as a host would answer it.
-    if (mController == nullptr)
+    AAX_IController* controller = Controller();
+    if (controller == nullptr)
         return UpdateParameterNormalizedValue(id, value, AAX_eUpdateSource_Parameter);
-    return mController->PostSetValueRequest(id, value);
+    return controller->PostSetValueRequest(id, value);
 }
 
 AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id)
 {
     if (mParameterManager.GetParameterByID(id) == nullptr)
         return AAX_ERROR_INVALID_PARAMETER_ID;
-    return mController != nullptr ? mController->PostTouchRequest(id) : AAX_SUCCESS;
+    AAX_IController* controller = Controller();
+    return controller != nullptr ? controller->PostTouchRequest(id) : AAX_SUCCESS;
 }
 
 AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id)
 {
     if (mParameterManager.GetParameterByID(id) == nullptr)
         return AAX_ERROR_INVALID_PARAMETER_ID;
-    return mController != nullptr ? mController->PostReleaseRequest(id) : AAX_SUCCESS;
+    AAX_IController* controller = Controller();
+    return controller != nullptr ? controller->PostReleaseRequest(id) : AAX_SUCCESS;
 }
 
 AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, uint32_t dataSize)

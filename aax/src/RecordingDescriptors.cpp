@@ -26,9 +26,19 @@ std::string Answer(const std::string& call, AAX_Result result)
     return call + " = " + std::to_string(result);
 }
 
-std::string Answer(const std::string& call, const void* created, const std::string& name)
+// A new descriptor named kind[n], owned by `children`; null once kAAX_MaxDescriptors exist.
+template <class Child>
+Child* NewChild(std::vector<std::unique_ptr<Child>>& children, std::vector<std::string>& calls,
+                const std::string& call, const std::string& kind)
 {
-    return call + " = " + (created != nullptr ? name : std::string("null"));
+    if (children.size() >= kAAX_MaxDescriptors) {
+        calls.push_back(call + " = null");
+        return nullptr;
+    }
+    const std::string name = kind + "[" + std::to_string(children.size()) + "]";
+    children.push_back(std::make_unique<Child>(calls, name));
+    calls.push_back(call + " = " + name);
+    return children.back().get();
 }
 
 template <class Owned, class Interface>
@@ -147,15 +157,7 @@ AAX_Result RecordingComponentDescriptor::AddAuxOutputStem(AAX_CFieldIndex field,
 
 AAX_IPropertyMap* RecordingComponentDescriptor::NewPropertyMap()
 {
-    const std::string call = Call(mName, "NewPropertyMap");
-    if (mPropertyMaps.size() >= kAAX_MaxDescriptors) {
-        mCalls.push_back(Answer(call, nullptr, ""));
-        return nullptr;
-    }
-    const std::string name = mName + ".PropertyMap[" + std::to_string(mPropertyMaps.size()) + "]";
-    mPropertyMaps.push_back(std::make_unique<RecordingPropertyMap>(mCalls, name));
-    mCalls.push_back(Answer(call, mPropertyMaps.back().get(), name));
-    return mPropertyMaps.back().get();
+    return NewChild(mPropertyMaps, mCalls, Call(mName, "NewPropertyMap"), mName + ".PropertyMap");
 }
 
 AAX_Result RecordingComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc processProc,
@@ -199,21 +201,14 @@ AAX_Result RecordingEffectDescriptor::Record(const std::string& call, AAX_Result
 
 AAX_IComponentDescriptor* RecordingEffectDescriptor::NewComponentDescriptor()
 {
-    const std::string call = Call(mName, "NewComponentDescriptor");
-    if (mComponents.size() >= kAAX_MaxDescriptors) {
-        mCalls.push_back(Answer(call, nullptr, ""));
-        return nullptr;
-    }
-    const std::string name = mName + ".Component[" + std::to_string(mComponents.size()) + "]";
-    mComponents.push_back(std::make_unique<RecordingComponentDescriptor>(mCalls, name));
-    mCalls.push_back(Answer(call, mComponents.back().get(), name));
-    return mComponents.back().get();
+    return NewChild(mComponents, mCalls, Call(mName, "NewComponentDescriptor"), mName + ".Component");
 }
 
 AAX_Result RecordingEffectDescriptor::AddComponent(AAX_IComponentDescriptor* component)
 {
     const RecordingComponentDescriptor* own = FindOwned(mComponents, component);
-    const std::string call = Call(mName, "AddComponent", own != nullptr ? "component" : component != nullptr ? "foreign" : "null");
+    const std::string call =
+        Call(mName, "AddComponent", own != nullptr ? own->Name() : component != nullptr ? "foreign" : "null");
     if (own == nullptr)
         return Record(call, component == nullptr ? AAX_ERROR_NULL_OBJECT : AAX_ERROR_INVALID_ARGUMENT);
     if (std::find(mDescription.components.begin(), mDescription.components.end(), &own->Description()) !=
@@ -265,21 +260,14 @@ AAX_Result RecordingCollection::Record(const std::string& call, AAX_Result resul
 
 AAX_IEffectDescriptor* RecordingCollection::NewDescriptor()
 {
-    const std::string call = Call("Collection", "NewDescriptor");
-    if (mEffects.size() >= kAAX_MaxDescriptors) {
-        mDescription.calls.push_back(Answer(call, nullptr, ""));
-        return nullptr;
-    }
-    const std::string name = "Effect[" + std::to_string(mEffects.size()) + "]";
-    mEffects.push_back(std::make_unique<RecordingEffectDescriptor>(mDescription.calls, name));
-    mDescription.calls.push_back(Answer(call, mEffects.back().get(), name));
-    return mEffects.back().get();
+    return NewChild(mEffects, mDescription.calls, Call("Collection", "NewDescriptor"), "Effect");
 }
 
 AAX_Result RecordingCollection::AddEffect(const char* effectID, AAX_IEffectDescriptor* descriptor)
 {
     RecordingEffectDescriptor* own = FindOwned(mEffects, descriptor);
-    const std::string call = Call("Collection", "AddEffect", Quoted{effectID}, own != nullptr ? "descriptor" : "foreign");
+    const std::string call = Call("Collection", "AddEffect", Quoted{effectID},
+                                  own != nullptr ? own->Name() : descriptor != nullptr ? "foreign" : "null");
     if (effectID == nullptr || descriptor == nullptr)
         return Record(call, AAX_ERROR_NULL_OBJECT);
     if (own == nullptr || !own->Description().effectID.empty())

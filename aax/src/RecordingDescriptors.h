@@ -47,6 +47,7 @@ public:
                                      AAX_CSelector* outProcID) override;
 
     const AAX_CComponentDescription& Description() const { return mDescription; }
+    const std::string& Name() const { return mName; }
 
 private:
     AAX_Result AddField(AAX_CFieldIndex field, const AAX_CFieldDescription& description);
@@ -69,6 +70,7 @@ public:
     AAX_Result AddProcPtr(void* procPtr, AAX_CProcPtrID procID) override;
 
     AAX_CEffectDescription& Description() { return mDescription; }
+    const std::string& Name() const { return mName; }
 
 private:
     AAX_Result Record(const std::string& call, AAX_Result result);
@@ -97,7 +99,3 @@ private:
     AAX_CCollectionDescription mDescription;
     std::vector<std::unique_ptr<RecordingEffectDescriptor>> mEffects;
 };
-
-// Bounds on what one registration may declare.
-inline constexpr std::size_t kAAX_MaxDescriptors = 64;
-inline constexpr AAX_CFieldIndex kAAX_MaxContextFields = 256;

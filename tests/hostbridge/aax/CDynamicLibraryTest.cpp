@@ -1,5 +1,6 @@
 #include "CDynamicLibrary.h"
 
+#include "platform/ModulePath.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ TEST(CDynamicLibraryTest, LoadsOnlyAbsoluteModulePathsAndPairsEveryLoadWithOneFr
         {"a .vst3 folder without its module", folder / "Empty.vst3", false},
         {"a bare name from the search path", "libm.so.6", false},
         {"a relative path", "./" + fs::path(kModule).filename().string(), false},
+        {"the program itself", Vantrel::Platform::ProgramPath(), false},
         {"a .vst3 bundle", bundle, true},
         {"a .vst3 bundle with a trailing slash", bundle + "/", true},
         {"a plain .so", kModule, true},

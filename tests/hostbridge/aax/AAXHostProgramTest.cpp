@@ -1,0 +1,103 @@
+// The aaxhost program and the hostbridge modules, run as separate processes.
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a command through the shell, with standard output captured and standard error dropped.
+ProgramRun RunCommand(const std::string& command)
+{
+    ProgramRun run;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 4096> buffer;
+    while (size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
+        run.output.append(buffer.data(), read);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+const std::string kProgram = Quoted(AAXHOST_PROGRAM);
+
+TEST(AAXHostProgramTest, DescribePrintsTheWholeDescriptionOfTheTestEffect)
+{
+    const ProgramRun run = RunCommand(kProgram + " describe " + Quoted(AAX_TEST_GAIN_EFFECT));
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* line : {"Registration: 0\n", "Manufacturer: Vantrel\n", "Package: TestGain\n",
+                             "Package version: 3\n", "Effect: com.vantrel.aax.TestGain (1 component)\n",
+                             "  Effect[0].Component[0].AddAuxOutputStem(0, 0x10002, \"Stem_15\") = 0\n",
+                             "  Collection.SetPackageVersion(3) = 0\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+}
+
+TEST(AAXHostProgramTest, ExitCodesForUsageAndUnloadableLibraries)
+{
+    Vantrel::Testing::TempFolder folder;
+    const struct {
+        std::string arguments;
+        int exitCode;
+    } cases[] = {
+        {"", 1},
+        {"describe", 1},
+        {"play " + Quoted(AAX_TEST_GAIN_EFFECT), 1},
+        {"describe " + Quoted(folder / "missing.so"), 2},
+        {"describe " + Quoted(folder.Write("text.so", "not a module")), 2},
+        {"describe " + Quoted(LOG_MODULE_FIXTURE), 2},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunCommand(kProgram + " " + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+        EXPECT_EQ(run.output, "") << c.arguments;
+    }
+}
+
+TEST(AAXHostProgramTest, HostBridgeModulesOfBothKindsRegisterTheirPackage)
+{
+    for (const char* module : {HOSTBRIDGE_VST3_MODULE, HOSTBRIDGE_VST_MODULE}) {
+        const ProgramRun run = RunCommand(kProgram + " describe " + Quoted(module));
+        EXPECT_EQ(run.exitCode, 0) << module;
+        EXPECT_NE(run.output.find("Manufacturer: Vantrel\nPackage: Halvion V3\nPackage version: 1\n"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
+TEST(AAXHostProgramTest, HostBridgeModulesExportTheSevenEntryPointsAndNothingElse)
+{
+    const std::set<std::string> expected = {"ACFCanUnloadNow",      "ACFGetClassFactory", "ACFGetSDKVersion",
+                                            "ACFRegisterComponent", "ACFRegisterPlugin",  "ACFShutdown",
+                                            "ACFStartup"};
+    for (const char* module : {HOSTBRIDGE_VST3_MODULE, HOSTBRIDGE_VST_MODULE}) {
+        const ProgramRun run = RunCommand("nm -D --defined-only " + Quoted(module));
+        ASSERT_EQ(run.exitCode, 0) << module;
+        std::set<std::string> exported;
+        std::istringstream lines(run.output);
+        std::string address, type, name;
+        while (lines >> address >> type >> name)
+            exported.insert(name);
+        EXPECT_EQ(exported, expected) << module;
+    }
+}
+
+} // namespace
