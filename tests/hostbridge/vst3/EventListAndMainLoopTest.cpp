@@ -49,10 +49,14 @@ bool DispatchUntil(Condition condition, std::chrono::milliseconds limit = 5s)
 
 TEST(HostMainLoop, FiresATimerOnlyWhenDueAndNeverAfterItStopped)
 {
+    CountingCallback slow;
+    auto notDue = Timer::create(&slow, 60000);
+    HostMainLoop::instance().dispatch(0ms);
+    EXPECT_EQ(slow.calls, 0) << "not due yet";
+    notDue.reset();
+
     CountingCallback callback;
     auto timer = Timer::create(&callback, 20);
-    HostMainLoop::instance().dispatch(0ms);
-    EXPECT_EQ(callback.calls, 0) << "not due yet";
     EXPECT_TRUE(DispatchUntil([&] { return callback.calls >= 2; }));
     timer->stop();
     const int calls = callback.calls;

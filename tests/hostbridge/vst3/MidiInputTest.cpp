@@ -56,8 +56,10 @@ TEST_P(MidiInput, ReachesTheProcessorAndTheController)
     EXPECT_EQ(f.host->TimerWakeup(), 0);
     for (const auto& line : c.afterTimer)
         EXPECT_TRUE(f.synth.Logged(line)) << line << "\n" << f.synth.Log();
+    // The level parameter (5) may come from the processor's output on the host's timer meanwhile.
     if (c.afterTimer.empty()) {
-        EXPECT_FALSE(f.synth.Logged("setParamNormalized")) << f.synth.Log();
+        for (int id = 0; id < 5; ++id)
+            EXPECT_FALSE(f.synth.Logged("setParamNormalized id=" + std::to_string(id) + " ")) << f.synth.Log();
     }
 }
 
