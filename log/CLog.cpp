@@ -1,6 +1,5 @@
 #include "CLog.h"
 
-#include "StandardOutput.h"
 #include "platform/Clock.h"
 #include "platform/ThreadId.h"
 
@@ -17,20 +16,22 @@ CLog::CLog()
     : mStartTime(Vantrel::Platform::WallClockHundredNs())
     , mStartMilliseconds(Vantrel::Platform::MonotonicMilliseconds())
 {
-    UseCategoryTable(std::make_unique<const CategoryTable>());
-    StandardOutput::With([](std::ostream& out) { out.clear(); });
-    StandardOutput::Line("#### Log engine initialization.");
+    mCategoryLevels.store(KeepTable({}), std::memory_order_release);
+    std::cout.clear();
+    Output().Line("#### Log engine initialization.");
     StartThread();
     if (const char* startupConfig = gStartupConfig.load(std::memory_order_acquire))
         LoadConfig(startupConfig);
+    else
+        sFilter.store(mCategoryLevels.load(std::memory_order_relaxed), std::memory_order_release);
 }
 
 CLog::~CLog()
 {
     StopThread();
-    StandardOutput::Line("#### Log engine destruction.");
-    if (mSavedStandardOutput != nullptr)
-        StandardOutput::Redirect(mSavedStandardOutput);
+    Output().Line("#### Log engine destruction.");
+    // Calls from now on wait for the next engine, which may load another configuration.
+    sFilter.store(nullptr, std::memory_order_release);
 }
 
 std::optional<int32_t> CLog::MinimumLevel(std::string_view category) const
@@ -42,8 +43,7 @@ std::optional<int32_t> CLog::MinimumLevel(std::string_view category) const
 
 bool CLog::IsLogged(std::string_view category, int32_t level) const
 {
-    const auto minimum = MinimumLevel(category);
-    return minimum && level >= *minimum;
+    return Passes(*mCategoryLevels.load(std::memory_order_acquire), category, level);
 }
 
 bool CLog::ThrowsOnAssert(std::string_view category) const
@@ -52,10 +52,31 @@ bool CLog::ThrowsOnAssert(std::string_view category) const
     return minimum && *minimum < kLogAssert;
 }
 
-void CLog::UseCategoryTable(std::unique_ptr<const CategoryTable> table)
+const CLog::CategoryTable* CLog::KeepTable(CategoryTable table)
 {
-    mCategoryLevels.store(table.get(), std::memory_order_release);
-    mCategoryTables.push_back(std::move(table));
+    // One copy of each distinct table that an engine of this module used, kept until the module ends:
+    // a dropped call may still read a table that its engine has replaced, or an engine that has ended.
+    // Tables come from configuration files, so there are few of them.
+    struct Kept {
+        // The engine points into the tables: it ends first, whichever end of the module comes first.
+        ~Kept() { CSingleton<CLog>::DestroyInstance(); }
+        std::mutex mutex;
+        std::vector<std::unique_ptr<const CategoryTable>> tables;
+    };
+    static Kept kept;
+
+    std::lock_guard lock(kept.mutex);
+    for (const auto& known : kept.tables)
+        if (*known == table)
+            return known.get();
+    return kept.tables.emplace_back(std::make_unique<const CategoryTable>(std::move(table))).get();
+}
+
+void CLog::UseCategoryTable(CategoryTable table)
+{
+    const CategoryTable* kept = KeepTable(std::move(table));
+    mCategoryLevels.store(kept, std::memory_order_release);
+    sFilter.store(kept, std::memory_order_release);
 }
 
 void CLog::Write(const char* category, int32_t level, const CLogMessage& message)

@@ -21,6 +21,8 @@
 // to its rings. One engine per module, through CSingleton<CLog>; callers use the static calls below,
 // which keep the engine alive for the length of the call.
 class CLog : public CLogBuffers, public CSingleton<CLog> {
+    using CategoryTable = std::map<std::string, int32_t, std::less<>>;
+
 public:
     static constexpr std::size_t kMaxLineLength = 9999;
 
@@ -37,11 +39,16 @@ public:
     FixedText<kMaxLineLength> FormatLine(const char* category, int32_t level, std::string_view message) const;
 
     void LoadConfig(const std::string& path);
-    static int32_t LevelFromName(const std::string& name);
+    int32_t LevelFromName(const std::string& name);
 
     template <class... Values>
     static void Log(const char* category, int32_t level, const Values&... values)
     {
+        // A call that the live engine's table drops needs no engine, so it takes no lease: nothing
+        // shared is written, however many threads log.
+        const CategoryTable* filter = sFilter.load(std::memory_order_acquire);
+        if (filter != nullptr && !Passes(*filter, category, level))
+            return;
         Lease engine;
         if (!engine->IsLogged(category, level))
             return;
@@ -71,23 +78,29 @@ public:
     }
 
 private:
-    using CategoryTable = std::map<std::string, int32_t, std::less<>>;
+    static bool Passes(const CategoryTable& table, std::string_view category, int32_t level)
+    {
+        const auto entry = table.find(category);
+        return entry != table.end() && level >= entry->second;
+    }
 
     // The category's minimum level; nothing for a category that is not listed.
     std::optional<int32_t> MinimumLevel(std::string_view category) const;
     bool ThrowsOnAssert(std::string_view category) const;
     void ParseConfig(const std::string& path, CategoryTable& table);
-    void UseCategoryTable(std::unique_ptr<const CategoryTable> table);
+    static const CategoryTable* KeepTable(CategoryTable table);
+    // Makes `table` this engine's, and the one that drops calls.
+    void UseCategoryTable(CategoryTable table);
     void OpenOutputFile();
 
-    // Readers take the current table without a lock; replaced tables stay alive until the engine ends.
+    // The live engine's table, for calls that have no engine yet; none while no engine lives. Tables
+    // are kept until the module ends, so that a call may still read one its engine no longer uses.
+    static inline std::atomic<const CategoryTable*> sFilter{nullptr};
+    // Readers take the current table without a lock.
     std::atomic<const CategoryTable*> mCategoryLevels{nullptr};
-    std::vector<std::unique_ptr<const CategoryTable>> mCategoryTables;
     std::mutex mConfigMutex;
     std::string mOutputFileName;
     std::string mOpenOutputFileName;
-    std::ofstream mOutputFile;
-    std::streambuf* mSavedStandardOutput = nullptr;
     const int64_t mStartTime;          // wall clock, 100-ns units since 1970
     const int64_t mStartMilliseconds;  // monotonic, the base of each line's elapsed time
 };

@@ -2,7 +2,6 @@
 
 #include "LogOutputFile.h"
 #include "PathFunctions.h"
-#include "StandardOutput.h"
 
 #include <cstdlib>
 #include <iomanip>
@@ -38,7 +37,7 @@ int32_t CLog::LevelFromName(const std::string& name)
     for (std::size_t level = 0; level < kLogLevelNames.size(); ++level)
         if (kLogLevelNames[level] == name)
             return static_cast<int32_t>(level);
-    StandardOutput::With([&name](std::ostream& out) { out << "Log level " << name << " not existing.\n"; });
+    Output().With([&name](std::ostream& out) { out << "Log level " << name << " not existing.\n"; });
     return kLogError;
 }
 
@@ -55,21 +54,21 @@ void CLog::ParseConfig(const std::string& path, CategoryTable& table)
         if (tokens.empty() || line.starts_with("//"))
             continue;
         if (tokens.size() != 2) {
-            StandardOutput::Line("## WARNING : this line is ignored as not well-formed ", line);
+            Output().Line("## WARNING : this line is ignored as not well-formed ", line);
             continue;
         }
         const std::string& key = tokens[0];
         const std::string& value = tokens[1];
         if (key == "OutputFile") {
             mOutputFileName = value;
-            StandardOutput::Line("## OutputFile : ", value);
+            Output().Line("## OutputFile : ", value);
         } else if (key == "DebugAllFlag") {
             debugAll = std::strtol(value.c_str(), nullptr, 10);
-            StandardOutput::Line("## DebugAllFlag : ", value);
+            Output().Line("## DebugAllFlag : ", value);
         } else {
             std::ostringstream echo;
             echo << "## Category : " << std::left << std::setw(12) << key << " level : " << value;
-            StandardOutput::Line(echo.str());
+            Output().Line(echo.str());
             const int32_t level = debugAll > 0 ? kLogDebug : LevelFromName(value);
             table.emplace(key, level);
         }
@@ -79,21 +78,20 @@ void CLog::ParseConfig(const std::string& path, CategoryTable& table)
 void CLog::LoadConfig(const std::string& path)
 {
     std::lock_guard lock(mConfigMutex);
-    auto table = std::make_unique<CategoryTable>();
+    CategoryTable table;
 
     if (path.empty()) {
-        StandardOutput::Line("#### Log conf file empty.");
+        Output().Line("#### Log conf file empty.");
     } else {
-        StandardOutput::With([](std::ostream& out) { out << std::left; });
-        StandardOutput::Line("## Config File : ", path);
+        Output().Line("## Config File : ", path);
         if (!std::ifstream(path)) {
-            StandardOutput::Line("Conf file ", path, " not found.");
+            Output().Line("Conf file ", path, " not found.");
         } else {
-            StandardOutput::Line("###################### ");
-            StandardOutput::Line("## Log Conf parsing ## ");
-            StandardOutput::Line("###################### ");
-            ParseConfig(path, *table);
-            StandardOutput::Line("###################### ");
+            Output().Line("###################### ");
+            Output().Line("## Log Conf parsing ## ");
+            Output().Line("###################### ");
+            ParseConfig(path, table);
+            Output().Line("###################### ");
         }
     }
     UseCategoryTable(std::move(table));
@@ -101,7 +99,7 @@ void CLog::LoadConfig(const std::string& path)
     if (!mOutputFileName.empty()) {
         if (mOutputFileName.find_first_of("/\\") == std::string::npos)
             mOutputFileName = DesktopOutputFilePath(mOutputFileName, mStartTime / 10'000'000);
-        StandardOutput::Line("## Final Output File : ", mOutputFileName);
+        Output().Line("## Final Output File : ", mOutputFileName);
     }
     OpenOutputFile();
 }
@@ -109,19 +107,15 @@ void CLog::LoadConfig(const std::string& path)
 void CLog::OpenOutputFile()
 {
     // Once standard output goes into a file it stays there for the engine's life.
-    if (mOutputFile.is_open()) {
-        StandardOutput::Line("#### Stdout redirected to file ", mOpenOutputFileName);
+    if (Output().FileOpen()) {
+        Output().Line("#### Stdout redirected to file ", mOpenOutputFileName);
         return;
     }
     // Appending: an engine created again in the same process must not wipe what earlier ones wrote.
-    mOutputFile.open(mOutputFileName, std::ios::out | std::ios::app);
-    if (!mOutputFile.is_open()) {
-        StandardOutput::Line("#### Output file not open (", mOutputFileName, ")");
+    if (!Output().OpenFile(mOutputFileName)) {
+        Output().Line("#### Output file not open (", mOutputFileName, ")");
         return;
     }
     mOpenOutputFileName = mOutputFileName;
-    std::streambuf* previous = StandardOutput::Redirect(mOutputFile.rdbuf());
-    if (mSavedStandardOutput == nullptr)
-        mSavedStandardOutput = previous;
-    StandardOutput::Line("#### Stdout redirected to file ", mOutputFileName);
+    Output().Line("#### Stdout redirected to file ", mOutputFileName);
 }

@@ -1,95 +1,71 @@
 // The cost of one log call on the calling thread: a call that the filter drops, and a written call of a
-// short message with a text, an integer and a double; beside it spdlog's asynchronous logger doing the
-// same written call. Both write to files, so the figures do not depend on a terminal.
+// short message with a text, an integer and a double; beside each, spdlog's asynchronous logger doing
+// the same call. Both write to files, so the figures do not depend on a terminal.
 #include "CLog.h"
+#include "LogBenchSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <spdlog/async.h>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <chrono>
+#include <numeric>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 const std::string kText = "download";
 
-std::string TempPath(const char* name)
+// Each iteration makes `calls` calls on each of the pool's first state.range(0) threads, all started
+// together, then runs `drain` untimed. The time reported is that of one call on one thread, the mean
+// over the threads of what each measured around its own calls.
+template <class Call, class Drain>
+void TimePerCall(benchmark::State& state, int calls, Call call, Drain drain)
 {
-    return "/tmp/vantrel-bench-" + std::to_string(getpid()) + "-" + name;
-}
-
-// One engine for the whole run, its output sent into a file.
-struct Engine {
-    Engine()
-    {
-        std::ofstream(config) << "OutputFile " << output << "\nbench info\n";
-        CSingleton<CLog>::GetInstance()->LoadConfig(config);
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<double> seconds(static_cast<std::size_t>(threads));
+    int64_t sequence = 0;
+    for (auto _ : state) {
+        LogBench::Pool().Run(threads, [&](int thread) {
+            const auto start = Clock::now();
+            for (int i = 0; i < calls; ++i)
+                call(sequence + i);
+            seconds[static_cast<std::size_t>(thread)] = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+        sequence += calls;
+        drain();
+        state.SetIterationTime(std::accumulate(seconds.begin(), seconds.end(), 0.0) / threads / calls);
     }
-    ~Engine()
-    {
-        CSingleton<CLog>::DestroyInstance();
-        std::remove(config.c_str());
-        std::remove(output.c_str());
-    }
-    std::string config = TempPath("log.conf");
-    std::string output = TempPath("vantrel.log");
-};
-
-Engine& TheEngine()
-{
-    static Engine engine;
-    return engine;
 }
 
-std::shared_ptr<spdlog::logger> TheSpdlog()
-{
-    static const std::string path = TempPath("spdlog.log");
-    static auto logger = [] {
-        spdlog::init_thread_pool(8192, 1);
-        return spdlog::create_async<spdlog::sinks::basic_file_sink_mt>("bench", path, true);
-    }();
-    return logger;
-}
+constexpr int kDroppedCalls = 10000;
+// The rings take what the flush task empties; a burst beyond a ring overruns it. So the written calls
+// are timed in bursts of 100 lines (about 9,000 bytes), and every thread's lines are written out
+// between bursts, untimed. spdlog's queue is emptied the same way.
+constexpr int kBurst = 100;
 
 void DroppedCall(benchmark::State& state)
 {
-    TheEngine();
-    int64_t i = 0;
-    for (auto _ : state)
-        CLog::Info("dropped", "Received ", kText, " chunk ", ++i, " at ", 0.5);
+    LogBench::StartEngine();
+    TimePerCall(
+        state, kDroppedCalls, [](int64_t i) { CLog::Debug("bench", "Received ", kText, " chunk ", i, " at ", 0.5); },
+        [] {});
 }
 
-// The rings take what the flush task empties every 200 ms; a burst beyond that overruns them. So the
-// written calls are timed in bursts of a ring's worth of lines, and the lines are written out between
-// bursts, untimed. spdlog's queue is drained the same way.
-constexpr int kBurst = 100;
-
-template <class Call, class Drain>
-void TimeInBursts(benchmark::State& state, Call call, Drain drain)
+void SpdlogDroppedCall(benchmark::State& state)
 {
-    int64_t i = 0;
-    for (auto _ : state) {
-        call(++i);
-        if (i % kBurst == 0) {
-            state.PauseTiming();
-            drain();
-            state.ResumeTiming();
-        }
-    }
+    auto logger = LogBench::Spdlog("calls");
+    TimePerCall(
+        state, kDroppedCalls, [&logger](int64_t i) { logger->debug("Received {} chunk {} at {}", kText, i, 0.5); },
+        [] {});
 }
 
 void WrittenCall(benchmark::State& state)
 {
-    TheEngine();
-    TimeInBursts(
-        state, [](int64_t i) { CLog::Info("bench", "Received ", kText, " chunk ", i, " at ", 0.5); },
+    LogBench::StartEngine();
+    TimePerCall(
+        state, kBurst, [](int64_t i) { CLog::Info("bench", "Received ", kText, " chunk ", i, " at ", 0.5); },
         [] {
             CLog& engine = *CSingleton<CLog>::GetInstance();
             engine.StopThread();
@@ -97,32 +73,18 @@ void WrittenCall(benchmark::State& state)
         });
 }
 
-void SpdlogAsyncCall(benchmark::State& state)
+void SpdlogWrittenCall(benchmark::State& state)
 {
-    auto logger = TheSpdlog();
-    TimeInBursts(
-        state, [&logger](int64_t i) { logger->info("Received {} chunk {} at {}", kText, i, 0.5); },
-        [] {
-            while (spdlog::thread_pool()->queue_size() > 0)
-                std::this_thread::yield();
-        });
+    auto logger = LogBench::Spdlog("calls");
+    TimePerCall(
+        state, kBurst, [&logger](int64_t i) { logger->info("Received {} chunk {} at {}", kText, i, 0.5); },
+        LogBench::EmptySpdlogQueue);
 }
-
-constexpr int kIterations = 20000;
 
 } // namespace
 
-BENCHMARK(DroppedCall)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(WrittenCall)->Threads(1)->Threads(8)->Iterations(kIterations)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(SpdlogAsyncCall)->Threads(1)->Threads(8)->Iterations(kIterations)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// The engine's output file takes standard output over, so the figures go to standard error.
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&std::cerr);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-}
+// Manual time: the iteration count is fixed, since each iteration stands for one call's time.
+BENCHMARK(DroppedCall)->Arg(1)->Arg(8)->UseManualTime()->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SpdlogDroppedCall)->Arg(1)->Arg(8)->UseManualTime()->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(WrittenCall)->Arg(1)->Arg(8)->UseManualTime()->Iterations(500)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SpdlogWrittenCall)->Arg(1)->Arg(8)->UseManualTime()->Iterations(500)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -17,7 +17,10 @@ struct Ring {
         slot.writePos = writePos;
     }
 
-    bool Store(const std::string& line) { return StoreLine(bytes.data(), slot, line.data(), static_cast<int32_t>(line.size())); }
+    std::optional<int32_t> Store(const std::string& line)
+    {
+        return StoreLine(bytes.data(), slot, line.data(), static_cast<int32_t>(line.size()));
+    }
 
     std::string Take()
     {
@@ -31,18 +34,23 @@ struct OverrunCase {
     int32_t readPos;
     int32_t writePos;
     int32_t length;
-    bool keepsUnread;
+    bool stored;
     int32_t writePosAfter;
 };
 
 class RingOverrun : public testing::TestWithParam<OverrunCase> {};
 
-TEST_P(RingOverrun, WarnsExactlyWhenUnreadBytesAreCovered)
+// A line is stored only into free room: one that would cover unread bytes leaves the ring untouched.
+TEST_P(RingOverrun, StoresOnlyWhatFitsBesideTheUnreadBytes)
 {
     const OverrunCase c = GetParam();
     Ring ring(c.readPos, c.writePos);
-    EXPECT_EQ(ring.Store(std::string(static_cast<size_t>(c.length), 'x')), c.keepsUnread);
+    const std::vector<char> before = ring.bytes;
+    const auto unread = ring.Store(std::string(static_cast<size_t>(c.length), 'x'));
+    EXPECT_EQ(unread.has_value(), c.stored);
     EXPECT_EQ(ring.slot.writePos.load(), c.writePosAfter);
+    if (!c.stored)
+        EXPECT_EQ(ring.bytes, before) << "no byte of the ring may change";
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, RingOverrun, testing::Values(
@@ -50,14 +58,22 @@ INSTANTIATE_TEST_SUITE_P(Positions, RingOverrun, testing::Values(
     OverrunCase{9000, 10000, 500, true, 500},     // an end position behaves as 0
     OverrunCase{0, 0, 9999, true, 9999},
     OverrunCase{0, 5000, 5000, true, 10000},      // a full ring read from 0 is not empty
-    OverrunCase{0, 10000, 1, false, 1},           // a full ring has no room left
+    OverrunCase{0, 10000, 1, false, 10000},       // a full ring has no room left
     OverrunCase{5000, 4000, 999, true, 4999},
-    OverrunCase{5000, 4000, 1000, false, 5000},   // positions equal: would read as empty
-    OverrunCase{5000, 4000, 1001, false, 5001},
+    OverrunCase{5000, 4000, 1000, false, 4000},   // positions equal: would read as empty
+    OverrunCase{5000, 4000, 1001, false, 4000},
     OverrunCase{100, 5000, 5099, true, 99},
-    OverrunCase{100, 5000, 5100, false, 100},     // wraps onto the read position
-    OverrunCase{100, 5000, 5101, false, 101},
+    OverrunCase{100, 5000, 5100, false, 5000},    // wraps onto the read position
+    OverrunCase{100, 5000, 5101, false, 5000},
     OverrunCase{10000, 10000, 9999, true, 9999}));
+
+TEST(LogRing, AnswersTheUnreadCountAfterTheLine)
+{
+    Ring ring(9000, 9500);
+    EXPECT_EQ(ring.Store(std::string(700, 'x')), 1200);
+    ring.Take();
+    EXPECT_EQ(ring.Store(std::string(10, 'x')), 10);
+}
 
 TEST(LogRing, LinesAcrossTheEndComeOutInOrder)
 {
