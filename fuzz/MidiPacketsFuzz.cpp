@@ -22,6 +22,7 @@ struct HostedInstrument {
         host->Init();
         host->SetupProcessing();
     }
+    ~HostedInstrument() { host->Quit(); }
     FixedRateController rate{48000.0f};
     RecordingOwner owner;
     std::unique_ptr<Host> host;

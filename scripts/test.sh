@@ -33,7 +33,8 @@ cmake --build "$root/build/fuzz" -j "$jobs" --target SetChunkFuzz MidiPacketsFuz
 echo "==== fuzz runs ===="
 for fuzzer in SetChunkFuzz MidiPacketsFuzz; do
   mkdir -p "$root/build/fuzz/corpus/$fuzzer"
-  "$root/build/fuzz/fuzz/$fuzzer" -max_total_time=25 -max_len=4096 -print_final_stats=1 \
+  # The sanitizer runtime is a shared library here, loaded after the C++ runtime.
+  ASAN_OPTIONS=verify_asan_link_order=0 "$root/build/fuzz/fuzz/$fuzzer" -max_total_time=25 -max_len=4096 -print_final_stats=1 \
     "$root/build/fuzz/corpus/$fuzzer" > "$root/build/fuzz/$fuzzer.log" 2>&1 ||
     { tail -n 60 "$root/build/fuzz/$fuzzer.log"; exit 1; }
   grep -E '^stat::number_of_executed_units' "$root/build/fuzz/$fuzzer.log" || true
