@@ -1,11 +1,9 @@
 // The aaxhost program and the hostbridge modules, run as separate processes.
+#include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -13,30 +11,9 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs a command through the shell, with standard output captured and standard error dropped.
-ProgramRun RunCommand(const std::string& command)
-{
-    ProgramRun run;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 4096> buffer;
-    while (size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
-        run.output.append(buffer.data(), read);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
+using Vantrel::Testing::ProgramRun;
+using Vantrel::Testing::Quoted;
+using Vantrel::Testing::RunCommand;
 
 const std::string kProgram = Quoted(AAXHOST_PROGRAM);
 

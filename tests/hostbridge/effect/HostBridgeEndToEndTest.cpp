@@ -1,12 +1,10 @@
 // The hostbridge modules end to end, each case in separate aaxhost processes: the hosted instrument is
 // installed where the module looks for it, played, automated, saved and loaded, and shown.
+#include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,29 +23,9 @@ const std::string kProgram = AAXHOST_PROGRAM;
 const std::string kVst3Module = HOSTBRIDGE_VST3_MODULE;
 const std::string kVstModule = HOSTBRIDGE_VST_MODULE;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-ProgramRun RunCommand(const std::string& command)
-{
-    ProgramRun run;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 4096> buffer;
-    while (size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
-        run.output.append(buffer.data(), read);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using Vantrel::Testing::ProgramRun;
+using Vantrel::Testing::Quoted;
+using Vantrel::Testing::RunCommand;
 
 // The largest sample of a 16-bit stereo WAV that aaxhost wrote, in full scale; -1 when it is no such file.
 double WavPeak(const std::string& path)

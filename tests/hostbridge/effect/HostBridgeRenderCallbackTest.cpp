@@ -1,6 +1,7 @@
 // The render callback over contexts of scripted instances: bypass, silence while a chunk loads, no
 // private data or object or host, normal processing, and a throwing instance among others.
 #include "ScriptedFakeHost.h"
+#include "TestRenderContext.h"
 
 #include "HostBridge_Defines.h"
 #include "HostBridge_RenderCallback.h"
@@ -19,40 +20,8 @@ constexpr int32_t kFrames = 64;
 constexpr float kStale = 7.0f;   // what the AAX host left in the output buffers
 constexpr float kInput = 0.25f;
 
-// One instance's render context with its own buffers.
-struct Context {
-    explicit Context(HostBridge_Parameters* parameters)
-    {
-        for (auto& channel : inputs)
-            channel.assign(kFrames, kInput);
-        for (auto& channel : outputs)
-            channel.assign(kFrames, kStale);
-        for (size_t c = 0; c < inputs.size(); ++c)
-            inputPointers[c] = inputs[c].data();
-        for (size_t c = 0; c < outputs.size(); ++c)
-            outputPointers[c] = outputs[c].data();
-        privateData.mParameters = parameters;
-        context = {&bypass, &sampleRate, nullptr, nullptr, nullptr, inputPointers.data(), outputPointers.data(),
-                   &frames, &privateData};
-    }
-    bool AllOutputsAre(float value) const
-    {
-        for (const auto& channel : outputs)
-            for (float sample : channel)
-                if (sample != value)
-                    return false;
-        return true;
-    }
-
-    int32_t bypass = 0;
-    float sampleRate = 48000.0f;
-    int32_t frames = kFrames;
-    HostBridge_PrivateData privateData{};
-    std::array<std::vector<float>, kHostBridge_InputChannels> inputs;
-    std::array<std::vector<float>, kHostBridge_OutputChannels> outputs;
-    std::array<float*, kHostBridge_InputChannels> inputPointers{};
-    std::array<float*, kHostBridge_OutputChannels> outputPointers{};
-    HostBridge_AlgContext context{};
+struct Context : TestRenderContext {
+    explicit Context(HostBridge_Parameters* parameters) : TestRenderContext(parameters, kFrames, kInput, kStale) {}
 };
 
 void Render(std::vector<Context*> contexts)

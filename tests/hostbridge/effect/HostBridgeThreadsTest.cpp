@@ -1,6 +1,7 @@
 // Two instances rendering on two render threads while the main thread loads chunks and changes
 // parameters: under ThreadSanitizer this shows the hand-over between the threads is sound.
 #include "ScriptedFakeHost.h"
+#include "TestRenderContext.h"
 
 #include "HostBridge_Defines.h"
 #include "HostBridge_RenderCallback.h"
@@ -19,22 +20,9 @@ using namespace HostBridgeTesting;
 
 constexpr int32_t kFrames = 32;
 
-// One instance's render context with its own buffers, rendered by one thread.
-struct RenderingInstance {
-    explicit RenderingInstance(HostBridge_Parameters& parameters)
-    {
-        for (size_t c = 0; c < outputs.size(); ++c) {
-            outputs[c].assign(kFrames, 0.0f);
-            outputPointers[c] = outputs[c].data();
-        }
-        for (size_t c = 0; c < inputs.size(); ++c) {
-            inputs[c].assign(kFrames, 0.0f);
-            inputPointers[c] = inputs[c].data();
-        }
-        privateData.mParameters = &parameters;
-        context = {&bypass, &sampleRate, nullptr, nullptr, nullptr, inputPointers.data(), outputPointers.data(),
-                   &frames, &privateData};
-    }
+// One instance's render context, rendered by one thread until told to stop.
+struct RenderingInstance : TestRenderContext {
+    explicit RenderingInstance(HostBridge_Parameters& parameters) : TestRenderContext(&parameters, kFrames, 0.0f, 0.0f) {}
     void RenderUntil(const std::atomic<bool>& stop)
     {
         void* contexts[] = {&context};
@@ -44,15 +32,6 @@ struct RenderingInstance {
         }
     }
 
-    int32_t bypass = 0;
-    float sampleRate = 48000.0f;
-    int32_t frames = kFrames;
-    HostBridge_PrivateData privateData{};
-    std::array<std::vector<float>, kHostBridge_InputChannels> inputs;
-    std::array<std::vector<float>, kHostBridge_OutputChannels> outputs;
-    std::array<float*, kHostBridge_InputChannels> inputPointers{};
-    std::array<float*, kHostBridge_OutputChannels> outputPointers{};
-    HostBridge_AlgContext context{};
     std::atomic<int> blocks{0};
 };
 
