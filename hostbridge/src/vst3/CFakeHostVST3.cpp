@@ -70,11 +70,8 @@ CFakeHostVST3::CFakeHostVST3(AAX_CEffectParameters* owner, const std::string& pa
         CVST3Validator(path).Run();
     CLog::Info("bundle", "Load Bundle ", path);
     LoadModule(path);
-    if (mFactory != nullptr) {
+    if (mFactory != nullptr)
         ChooseClass();
-        // Given back by the loader's constructor.
-        mFactory->addRef();
-    }
 }
 
 void CFakeHostVST3::LoadModule(const std::string& path)
@@ -134,6 +131,9 @@ CFakeHostVST3::~CFakeHostVST3()
 
 void CFakeHostVST3::Init()
 {
+    // The loader's constructor gives this reference back; a host rejected before Init takes none.
+    if (mFactory != nullptr)
+        mFactory->addRef();
     mVst3Loader = new CVST3Loader(mFactory, mClassInfo, mOwner);
     LOG_ASSERT("bundle", mVst3Loader != 0);
 }
