@@ -180,9 +180,8 @@ TEST_F(InstalledInstrument, TheEditorOpensAndItsScreenshotShowsIt)
 {
     InstallVst3(HALVION_VST3_MODULE);
     const std::string png = folder / "editor.png";
-    const std::string display = std::getenv("DISPLAY") != nullptr ? "" : "xvfb-run -a ";
     const ProgramRun run = RunCommand("VANTREL_PROGRAMFILES_X64_DIR=" + Quoted(programFiles) +
-                                      " VANTREL_PROGRAMFILES_X86_DIR=" + Quoted(programFiles) + " " + display +
+                                      " VANTREL_PROGRAMFILES_X86_DIR=" + Quoted(programFiles) + " " +
                                       Quoted(kProgram) + " editor " + Quoted(kVst3Module) + " 1.5 " + Quoted(png));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Editor open: 480 x 200"), std::string::npos) << run.output;
