@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 using namespace Vantrel::Testing;
@@ -37,7 +40,35 @@ TEST(FileDigest, MissingOrUnreadablePaths)
     EXPECT_EQ(FileMd5Hex(folder / "missing.exe"), "");
     EXPECT_EQ(FileSize(folder / "missing.exe"), 0);
     EXPECT_EQ(FileSize(folder.Path()), 0) << "a folder has no file size";
-    EXPECT_EQ(FileMd5Hex(folder.Path()), "d41d8cd98f00b204e9800998ecf8427e") << "nothing can be read from a folder";
+    EXPECT_EQ(FileMd5Hex(folder.Path()), "") << "a folder has no digest";
+}
+
+// A FIFO or a device under the installer's name would keep a reader waiting, or reading, forever.
+TEST(FileDigest, OnlyRegularFilesAreHashed)
+{
+    TempFolder folder;
+    const std::string fifo = folder / "installer.exe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(FileMd5Hex(fifo), "");
+    EXPECT_EQ(FileMd5Hex("/dev/zero"), "");
+}
+
+TEST(FileDigest, CopyWithMd5HashesExactlyTheBytesItCopies)
+{
+    TempFolder folder;
+    const std::string content(3 * 256 * 1024 + 5, 'x');
+    const std::string source = folder.Write("installer.exe", content);
+    const auto md5 = CopyWithMd5(source, folder / "copy.exe");
+    ASSERT_TRUE(md5);
+    EXPECT_EQ(*md5, FileMd5Hex(source));
+    EXPECT_EQ(ReadFile(folder / "copy.exe"), content);
+    EXPECT_EQ(std::filesystem::status(folder / "copy.exe").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    EXPECT_FALSE(CopyWithMd5(source, folder / "copy.exe")) << "an existing file is never overwritten";
+    EXPECT_EQ(ReadFile(folder / "copy.exe"), content);
+    EXPECT_FALSE(CopyWithMd5(folder / "missing.exe", folder / "other.exe"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "other.exe"));
 }
 
 } // namespace

@@ -79,20 +79,23 @@ TEST(HttpClient, ResumesWithARangeOnlyForAPositiveOffset)
     client.SetResumeOffset(0).Open(server.BaseAddress() + "/file");
     EXPECT_EQ(ReadToEnd(client), whole);
 
-    // Appending to the 1,000 bytes already there, as the downloader does: the position is the output's.
-    std::ostringstream out(whole.substr(0, 1'000), std::ios::ate);
+    // Appending to the 1,000 bytes already there, as the downloader does: the position counts them.
+    std::string out = whole.substr(0, 1'000);
     client.SetResumeOffset(1'000).Open(server.BaseAddress() + "/file");
     ASSERT_TRUE(client.IsOk());
     EXPECT_EQ(client.GetStatus(), 206);
+    EXPECT_EQ(client.GetRangeStart(), 1'000);
     EXPECT_EQ(client.GetTotalSize(), 10'000);
     ASSERT_TRUE(client.HasMore());
-    EXPECT_EQ(client.ReadChunk(out), static_cast<int64_t>(HttpClient::kChunkSize));
-    EXPECT_EQ(client.GetPosition(), 1'000 + static_cast<int64_t>(HttpClient::kChunkSize));
-    EXPECT_DOUBLE_EQ(client.GetProgress(), (1'000.0 + HttpClient::kChunkSize) / 10'000.0);
+    const std::string_view first = client.ReadChunk();
+    ASSERT_GT(first.size(), 0u);
+    out.append(first);
+    EXPECT_EQ(client.GetPosition(), static_cast<int64_t>(out.size()));
+    EXPECT_DOUBLE_EQ(client.GetProgress(), static_cast<double>(out.size()) / 10'000.0);
     while (client.HasMore())
-        client.ReadChunk(out);
+        out.append(client.ReadChunk());
     EXPECT_EQ(client.GetState(), TransferState::Finished);
-    EXPECT_EQ(out.str(), whole);
+    EXPECT_EQ(out, whole);
     EXPECT_DOUBLE_EQ(client.GetProgress(), 1.0);
 
     const auto requests = server.Requests();
