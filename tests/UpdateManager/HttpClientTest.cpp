@@ -19,6 +19,7 @@ using Vantrel::Servers::BodyStall;
 using Vantrel::Servers::ScriptedReply;
 using Vantrel::Servers::ScriptedServer;
 using Vantrel::UpdateManager::HttpClient;
+using Vantrel::UpdateManager::HttpLimits;
 using Vantrel::UpdateManager::TransferState;
 
 namespace {
@@ -322,6 +323,49 @@ TEST(HttpClient, GetJsonRejectsABodyThatIsNotJson)
         EXPECT_FALSE(client.GetJson(server.BaseAddress() + "/api", tree));
         EXPECT_EQ(CountOf(log.Text(), "| web             | error  | Invalid json format Response: "), 1u);
     }
+}
+
+// What a hostile resources server can send is bounded: the nesting that the parser recurses into, the
+// size of the answer, and the time the whole query takes.
+TEST(HttpClient, GetJsonBoundsNestingSizeAndTime)
+{
+    const std::size_t deep = 100'000;
+    ScriptedReply tooLarge = ScriptedReply::Ok(R"({"pad":")" + std::string(2 * 1024 * 1024, 'x') + R"("})");
+    tooLarge.framing = BodyFraming::Chunked;
+    tooLarge.chunkSize = 64 * 1024;
+    ScriptedReply trickle = ScriptedReply::Ok(R"({"total":1,"resources":[]})" + std::string(4096, ' '));
+    trickle.bytesPerSecond = 2000;
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"nested", ScriptedReply::Ok(std::string(deep, '[') + std::string(deep, ']')),
+         "| web             | error  | Invalid json format Response: <unspecified file>: nested deeper than 64 levels\n"},
+        {"announced too large", ScriptedReply::Ok(std::string(3 * 1024 * 1024, ' ')),
+         "| web             | error  | Response larger than 1048576 bytes: refused\n"},
+        {"too large, no length", tooLarge, "| web             | error  | Response larger than 1048576 bytes: refused\n"},
+        {"slower than the deadline", trickle, "| web             | error  | No complete response within 800 ms: given up\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedServer server;
+        server.AnswerNext(test.reply);
+        WebLog log("error");
+        HttpLimits limits;
+        limits.answerDeadline = std::chrono::milliseconds(800);
+        HttpClient client(limits);
+        boost::property_tree::ptree tree;
+        EXPECT_FALSE(client.GetJson(server.BaseAddress() + "/api", tree));
+        EXPECT_EQ(CountOf(log.Text(), test.line), 1u);
+    }
+    // Within the limits all is well: 64 levels are still read.
+    ScriptedServer server;
+    server.AnswerNext(ScriptedReply::Ok(std::string(64, '[') + std::string(64, ']')));
+    HttpClient client;
+    boost::property_tree::ptree tree;
+    EXPECT_TRUE(client.GetJson(server.BaseAddress() + "/api", tree));
 }
 
 TEST(HttpClient, GetJsonFailsOnABodyCutByATimeout)
