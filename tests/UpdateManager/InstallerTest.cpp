@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 using namespace Vantrel::Testing;
 using namespace Vantrel::UpdateManager;
@@ -169,8 +174,31 @@ TEST_F(InstallerRun, InstallerThatDoesNotMatchItsReleaseIsNotRun)
         c.change(installer);
         installer.Install();
         EXPECT_EQ(installer.GetState(), ProductState::Error) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(installer_path + ".ran")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(RunCopyOf(installer_path) + ".ran")) << c.what;
     }
+}
+
+// Bytes rewritten while the installer is checked never run: what runs is the copy that was hashed, and
+// a copy that picked up the rewrite no longer matches its release.
+TEST_F(InstallerRun, RewriteDuringTheCheckNeverRuns)
+{
+    const std::string marker = downloads / "ran";
+    Installer installer = Downloaded("echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(32 << 20, 'x'), true);
+    const std::string evil = "#!/bin/sh\necho evil >> \"" + marker + "\"\nexit 0\n#";
+    std::atomic<bool> done{false};
+    std::thread rewriter([&] {
+        const int fd = ::open(installer_path.c_str(), O_WRONLY);
+        while (!done.load())
+            static_cast<void>(::pwrite(fd, evil.data(), evil.size(), 0));
+        ::close(fd);
+    });
+    installer.Install();
+    done = true;
+    rewriter.join();
+    const std::string ran = std::filesystem::exists(marker) ? ReadFile(marker) : "";
+    EXPECT_EQ(ran.find("evil"), std::string::npos);
+    EXPECT_EQ(ran.empty(), installer.GetState() == ProductState::Error) << ran;
+    EXPECT_FALSE(std::filesystem::exists(RunCopyOf(installer_path))) << "the run copy is removed";
 }
 
 TEST_F(InstallerRun, ProgramThatCannotStartFails)

@@ -1,4 +1,5 @@
 #include "ConfirmFile.h"
+#include "EngineConstants.h"
 #include "FileDigest.h"
 #include "InstallThread.h"
 #include "support/InstallerScripts.h"
@@ -98,6 +99,12 @@ protected:
         return *server;
     }
 
+    // Where the manager keeps a download: in a folder of its own inside Downloads.
+    std::string Downloaded(const std::string& name) const
+    {
+        return (std::filesystem::path(downloads.Path()) / kDownloadSubfolder / name).string();
+    }
+
     ProductState StateOf(const ProductKey& key) { return manager->GetProductData(key).installer.GetState(); }
 
     // Drives the manager as the window's timer does, until `done` holds.
@@ -169,7 +176,7 @@ TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
     UpdateManager& m = Manager(Server().BaseAddress());
     m.CheckProduct(key, "0.0");
     ASSERT_EQ(StateOf(key), ProductState::UpdateNeeded);
-    const std::string installer = downloads / "setup-SKU1.exe";
+    const std::string installer = Downloaded("setup-SKU1.exe");
     EXPECT_EQ(m.GetProductData(key).installer.GetPath(), installer);
 
     Server().SetThrottle(200000);
@@ -225,7 +232,7 @@ TEST_F(UpdateManagerTest, ConfirmFileThatCannotBeWrittenLeavesTheDownloadPaused)
     const ProductKey key{"SKU1", "soft"};
     UpdateManager& m = Manager(Server().BaseAddress());
     m.CheckProduct(key, "0.0");
-    downloads.Write("setup-SKU1.exe.confirm/in-the-way", "");  // a folder where the file should go
+    downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe.confirm/in-the-way", "");  // a folder where the file should go
     ASSERT_TRUE(m.LaunchDownload(key, true));
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
     EXPECT_EQ(StateOf(key), ProductState::DownloadPaused);
@@ -238,13 +245,14 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
     FreshEngine(logFolder, "update_manager error\n");  // 34 products' worth of detail would overrun the ring
     // Products whose installers lie downloaded and confirmed, so that they start "installer available".
     const std::string gate = downloads / "gate";
+    std::filesystem::create_directory(Downloaded(""));
     std::vector<ProductKey> keys;
     for (size_t i = 0; i <= InstallThread::kQueueCapacity + 1; ++i) {
         const std::string sku = "P" + std::to_string(100 + i);
         const std::string body = i == 0 ? "while [ ! -e \"" + gate + "\" ]; do sleep 0.05; done" : "exit 0";
         const std::string published = Publish(sku, body);
-        std::filesystem::copy_file(published, downloads / ("setup-" + sku + ".exe"));
-        WriteConfirmFile(downloads / ("setup-" + sku + ".exe.confirm"), FileSize(published), FileMd5Hex(published));
+        std::filesystem::copy_file(published, Downloaded("setup-" + sku + ".exe"));
+        WriteConfirmFile(Downloaded("setup-" + sku + ".exe.confirm"), FileSize(published), FileMd5Hex(published));
         keys.push_back({sku, "soft"});
     }
     UpdateManager& m = Manager(Server().BaseAddress());
@@ -253,7 +261,7 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
 
     ASSERT_TRUE(m.LaunchInstaller(keys[0], true));
     m.Poll();
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(downloads / "setup-P100.exe.args"); }));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RunCopyOf(Downloaded("setup-P100.exe")) + ".args"); }));
     for (size_t i = 1; i < keys.size(); ++i)
         ASSERT_TRUE(m.LaunchInstaller(keys[i], true));
     m.Poll();
