@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,6 +95,36 @@ TEST_F(InstallerRecord, ConfirmFileThatDoesNotMatchIsRemoved)
                       std::string::npos);
         }
     }
+}
+
+// A confirm file is read with bounds: a FIFO under its name does not block, and neither a deep nesting
+// nor a huge file is parsed; each counts as a confirm file that does not match.
+TEST_F(InstallerRecord, HostileConfirmFileIsRefusedWithALogLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"fifo", [this] { ASSERT_EQ(::mkfifo(confirm_path.c_str(), 0600), 0); }, "Invalid argument"},
+        {"deep", [this] { downloads.Write("setup.exe.confirm", std::string(30'000, '[') + std::string(30'000, ']')); },
+         "<unspecified file>: nested deeper than 64 levels"},
+        {"huge", [this] { downloads.Write("setup.exe.confirm", R"({"size": "10", "pad": ")" + std::string(100'000, 'x') + "\"}"); },
+         "larger than 65536 bytes"},
+    };
+    downloads.Write("setup.exe", "0123456789");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(confirm_path);
+        c.place();
+        EXPECT_EQ(Initialised("0.0", "1.0").GetState(), ProductState::DownloadPaused);
+    }
+    EndEngine();
+    for (const Case& c : cases)
+        EXPECT_NE(output.Text().find("| error  | Error reading confirm file " + confirm_path + "(" + c.reason + ")"),
+                  std::string::npos)
+            << c.name << '\n' << output.Text();
 }
 
 TEST_F(InstallerRecord, RunningDownloadKeepsItsState)
