@@ -3,7 +3,7 @@
 #include "ActiveDownloader.h"
 #include "BlockingQueue.h"
 #include "HttpClient.h"
-#include "Md5.h"
+#include "BackgroundMd5.h"
 #include "ProductModel.h"
 #include "RegularFile.h"
 
@@ -71,7 +71,7 @@ private:
     HttpClient mHttpClient;
     int64_t mExpectedTotal = 0; // resume offset plus the body length announced for the current transfer
     int64_t mBytesOnDisk = 0;   // the file's size as this job wrote it
-    Md5 mDigest;                // of the file's bytes, those on disk before the transfer first
+    BackgroundMd5 mDigest;      // of the file's bytes, those on disk before the transfer first
     std::string mChecksum;
     std::mutex mDownloadMutex; // held by a job for its whole run
     // Last, so that it is created once everything its jobs use exists and joined before any of it goes.

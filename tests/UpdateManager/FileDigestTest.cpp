@@ -1,3 +1,4 @@
+#include "BackgroundMd5.h"
 #include "FileDigest.h"
 #include "support/TempFolder.h"
 
@@ -69,6 +70,23 @@ TEST(FileDigest, CopyWithMd5HashesExactlyTheBytesItCopies)
     EXPECT_EQ(ReadFile(folder / "copy.exe"), content);
     EXPECT_FALSE(CopyWithMd5(folder / "missing.exe", folder / "other.exe"));
     EXPECT_FALSE(std::filesystem::exists(folder / "other.exe"));
+}
+
+// More blocks than the queue holds, a reset half-way: the digest is that of the blocks since the reset,
+// in their order.
+TEST(FileDigest, BackgroundMd5DigestsTheBlocksInOrder)
+{
+    BackgroundMd5 background;
+    Md5 direct;
+    background.Update("thrown away");
+    background.Reset();
+    EXPECT_EQ(background.HexDigest(), "d41d8cd98f00b204e9800998ecf8427e");
+    for (std::size_t block = 0; block < 3 * BackgroundMd5::kQueuedBlocks; ++block) {
+        const std::string bytes(1000 + block, static_cast<char>('a' + block % 26));
+        background.Update(bytes);
+        direct.Update(bytes);
+    }
+    EXPECT_EQ(background.HexDigest(), direct.HexDigest());
 }
 
 } // namespace
