@@ -182,11 +182,20 @@ struct Bench {
 
     std::string Path(const std::string& name) const { return folder + "/" + name; }
 
+    // Every case starts with no file of an earlier case's and nothing left to write back, so that none
+    // pays for the disk writes of the one before it.
+    void StartClean() const
+    {
+        std::filesystem::remove(Path("download.bin"));
+        std::filesystem::remove(Path("curl.bin"));
+        ::sync();
+        server->ResetCounters();
+    }
+
     void Download(bool interrupt, Figures& figures) const
     {
         const std::string file = Path("download.bin");
-        std::filesystem::remove(file);
-        server->ResetCounters();
+        StartClean();
         const ChildRun run = Spawn({self, "--child", interrupt ? "interrupted" : "plain", url, file, md5,
                                     std::to_string(size), Path("result.txt")},
                                    Path("child-output.txt"));
@@ -212,8 +221,7 @@ struct Bench {
     void CurlAndMd5sum(Figures& figures) const
     {
         const std::string file = Path("curl.bin");
-        std::filesystem::remove(file);
-        server->ResetCounters();
+        StartClean();
         const auto start = Clock::now();
         const ChildRun curl = Spawn({"curl", "-s", "-o", file, url}, Path("curl-output.txt"));
         figures.transferSeconds.push_back(SecondsSince(start));
