@@ -339,6 +339,7 @@ TEST(HttpClient, GetJsonBoundsNestingSizeAndTime)
         const char* name;
         ScriptedReply reply;
         std::string line;
+        std::chrono::milliseconds deadline = std::chrono::seconds(60);
     };
     const Case cases[] = {
         {"nested", ScriptedReply::Ok(std::string(deep, '[') + std::string(deep, ']')),
@@ -346,7 +347,8 @@ TEST(HttpClient, GetJsonBoundsNestingSizeAndTime)
         {"announced too large", ScriptedReply::Ok(std::string(3 * 1024 * 1024, ' ')),
          "| web             | error  | Response larger than 1048576 bytes: refused\n"},
         {"too large, no length", tooLarge, "| web             | error  | Response larger than 1048576 bytes: refused\n"},
-        {"slower than the deadline", trickle, "| web             | error  | No complete response within 800 ms: given up\n"},
+        {"slower than the deadline", trickle, "| web             | error  | No complete response within 800 ms: given up\n",
+         std::chrono::milliseconds(800)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -354,7 +356,7 @@ TEST(HttpClient, GetJsonBoundsNestingSizeAndTime)
         server.AnswerNext(test.reply);
         WebLog log("error");
         HttpLimits limits;
-        limits.answerDeadline = std::chrono::milliseconds(800);
+        limits.answerDeadline = test.deadline;
         HttpClient client(limits);
         boost::property_tree::ptree tree;
         EXPECT_FALSE(client.GetJson(server.BaseAddress() + "/api", tree));
