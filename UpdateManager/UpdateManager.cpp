@@ -98,8 +98,11 @@ void UpdateManager::ProcessProductInfo(const LocalVersionMap& versions)
 
 fs::path UpdateManager::LocalInstallerPath(const std::string& url) const
 {
+    // Without a Downloads folder there is no place for the installer: never the working folder.
+    if (mDownloadFolder.empty())
+        return {};
     // A link whose name could leave the download folder names no file in it.
-    return fs::path(mDownloadFolder) / InstallerFileName(url).value_or("");
+    return fs::path(mDownloadFolder) / kDownloadSubfolder / InstallerFileName(url).value_or("");
 }
 
 void UpdateManager::ComputeProductStates(ProductMap::iterator first, ProductMap::iterator end)

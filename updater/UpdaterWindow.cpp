@@ -71,8 +71,11 @@ void UpdaterWindow::BeginUpdate()
         const ProductState state = Product().installer.GetState();
         if (state == ProductState::Unknown || state == ProductState::UnsupportedOS || state == ProductState::Error)
             std::exit(1);
-        if (!mUpdateManager.LaunchDownload(mProductKey, true))
+        if (!mUpdateManager.LaunchDownload(mProductKey, true)) {
+            if (!mUpdateManager.GetRefusal().empty())
+                std::cout << "Error: " << mUpdateManager.GetRefusal() << std::endl;
             std::exit(1);
+        }
         mPanel.SetMessage("Downloading latest version...");
     } catch (const std::out_of_range&) {
         std::exit(1);

@@ -74,7 +74,7 @@ TEST_F(InstallThreadTest, FullPendingQueueRefusesTheRecord)
     const std::string gate = folder / "gate";
     Installer& blocking = Add("blocking", "while [ ! -e \"" + gate + "\" ]; do sleep 0.05; done");
     ASSERT_TRUE(InstallThread::Enqueue(&blocking));
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(blocking.GetPath().string() + ".args"); }))
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RunCopyOf(blocking.GetPath().string()) + ".args"); }))
         << "the first installer has started";
 
     for (size_t i = 0; i < InstallThread::kQueueCapacity; ++i)

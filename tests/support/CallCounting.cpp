@@ -12,6 +12,31 @@ thread_local int tAllocations = 0;
 thread_local int tLocks = 0;
 } // namespace
 
+namespace Vantrel::Testing {
+
+Counting::Counting()
+{
+    tAllocations = tLocks = 0;
+    tCounting = true;
+}
+
+Counting::~Counting()
+{
+    tCounting = false;
+}
+
+int Counting::Allocations() const
+{
+    return tAllocations;
+}
+
+int Counting::Locks() const
+{
+    return tLocks;
+}
+
+} // namespace Vantrel::Testing
+
 // The replacement allocator pairs malloc with free, which the compiler cannot see through.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -42,28 +67,3 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
         ++tLocks;
     return next(mutex);
 }
-
-namespace Vantrel::Testing {
-
-CallCounting::CallCounting()
-{
-    tAllocations = tLocks = 0;
-    tCounting = true;
-}
-
-CallCounting::~CallCounting()
-{
-    tCounting = false;
-}
-
-int CallCounting::Allocations() const
-{
-    return tAllocations;
-}
-
-int CallCounting::Locks() const
-{
-    return tLocks;
-}
-
-} // namespace Vantrel::Testing

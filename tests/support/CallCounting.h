@@ -1,16 +1,16 @@
 #pragma once
 
+// Counts the allocations (operator new) and mutex locks that the calling thread makes while a Counting
+// scope is open. Linking the vantrel_call_counting library replaces the program's allocator and
+// pthread_mutex_lock, so only programs that measure these link it.
+
 namespace Vantrel::Testing {
 
-// Counts the calling thread's allocations (operator new) and mutex locks while it lives. Counting
-// works only in a program that links the vantrel_call_counting objects, which replace both for the
-// whole program.
-class CallCounting {
-public:
-    CallCounting();
-    ~CallCounting();
-    CallCounting(const CallCounting&) = delete;
-    CallCounting& operator=(const CallCounting&) = delete;
+struct Counting {
+    Counting();
+    ~Counting();
+    Counting(const Counting&) = delete;
+    Counting& operator=(const Counting&) = delete;
 
     int Allocations() const;
     int Locks() const;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "EngineConstants.h"
 #include "TempFolder.h"
 
+#include <filesystem>
 #include <string>
 
 namespace Vantrel::Testing {
@@ -15,9 +17,18 @@ inline std::string WriteInstallerScript(const TempFolder& folder, const std::str
                                   body + "\n");
 }
 
+// Where the updater runs an installer from: the copy that it checked, in a private folder beside it.
+// A script's "$0" names the copy.
+inline std::string RunCopyOf(const std::string& installer)
+{
+    const std::filesystem::path path(installer);
+    return (path.parent_path() / UpdateManager::kRunSubfolder / path.filename()).string();
+}
+
+// The arguments that the run copy of `installer` recorded.
 inline std::string RecordedArguments(const std::string& installer)
 {
-    return ReadFile(installer + ".args");
+    return ReadFile(RunCopyOf(installer) + ".args");
 }
 
 } // namespace Vantrel::Testing

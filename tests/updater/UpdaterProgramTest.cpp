@@ -1,4 +1,5 @@
 // The built updater, run as a person runs it: "updater --product-sku SKU --server ADDRESS -- PRODUCT ARGS".
+#include "DownloadLock.h"
 #include "ReleaseFixture.h"
 #include "support/LogTestSupport.h"
 
@@ -75,7 +76,7 @@ TEST(UpdaterProgram, InstallsSilentlyThenBecomesTheProduct)
     EXPECT_EQ(ReadFile(release.product + ".pid"), std::to_string(run.pid) + "\n") << "in the updater's own process";
     EXPECT_FALSE(std::filesystem::exists(release.Installer())) << "installer deleted after the install";
     EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".confirm"));
-    EXPECT_EQ(ReadFile(release.Installer() + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
 }
 
 TEST(UpdaterProgram, CompletedInstallWithoutProductEndsWithZero)
@@ -105,13 +106,31 @@ TEST(UpdaterProgram, UpdateThatCannotStartEndsWithOne)
     }
 }
 
+// Another updater of the product holds its download: this one says so and ends, touching nothing.
+TEST(UpdaterProgram, SecondUpdaterOfTheProductSaysSoAndEndsWithOne)
+{
+    ReleaseFixture release;
+    const std::filesystem::path locks =
+        std::filesystem::path(release.downloads.Path()) / Vantrel::UpdateManager::kDownloadSubfolder / Vantrel::UpdateManager::kLockSubfolder;
+    std::filesystem::create_directories(locks);
+    std::filesystem::permissions(locks.parent_path(), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(locks, std::filesystem::perms::owner_all);
+    const Vantrel::UpdateManager::DownloadLock held(locks.string(), {ReleaseFixture::kSku, "soft"});
+    ASSERT_TRUE(held.IsHeld());
+    const UpdaterRun run = RunUpdater(Arguments(release, {release.product}));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Error: Another update of VT-SYNTH is running.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(release.Installer()));
+    EXPECT_FALSE(std::filesystem::exists(release.product + ".pid"));
+}
+
 TEST(UpdaterProgram, DownloadThatFailsItsCheckEndsWithoutTheProduct)
 {
     ReleaseFixture release("exit 0", R"(, "checksum": "00000000000000000000000000000000")");
     const UpdaterRun run = RunUpdater(Arguments(release, {release.product}));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(std::filesystem::exists(release.product + ".pid"));
-    EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".args")) << "the installer never ran";
+    EXPECT_FALSE(std::filesystem::exists(RunCopyOf(release.Installer()) + ".args")) << "the installer never ran";
 }
 
 TEST(UpdaterProgram, CommandLineMistakesEndWithOne)

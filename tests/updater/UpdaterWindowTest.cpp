@@ -94,7 +94,7 @@ TEST_F(UpdaterWindowTest, ShowsTheDownloadThenInstallsAndAsksForTheProduct)
     ASSERT_TRUE(RunMessageLoopUntil([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); },
                                     std::chrono::seconds(60)));
     EXPECT_TRUE(window->IsRelaunchRequested());
-    EXPECT_EQ(ReadFile(release.Installer() + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
     EXPECT_FALSE(std::filesystem::exists(release.Installer()));
 }
 
@@ -104,13 +104,13 @@ TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
     Open(release);
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(60))) << Message();
     Snapshot("window-install-failed.png");
-    EXPECT_EQ(ReadFile(release.Installer() + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
 
-    std::filesystem::remove(release.Installer() + ".args");
+    std::filesystem::remove(RunCopyOf(release.Installer()) + ".args");
     ButtonSaying("Launch Installer").triggerClick();
-    ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(release.Installer() + ".args"); },
+    ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(RunCopyOf(release.Installer()) + ".args"); },
                                     std::chrono::seconds(20)));
-    EXPECT_EQ(ReadFile(release.Installer() + ".args"), "") << "run by the button: not silent";
+    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "") << "run by the button: not silent";
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20)));
 
     ButtonSaying("Quit").triggerClick();

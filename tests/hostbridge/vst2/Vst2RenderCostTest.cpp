@@ -39,7 +39,7 @@ TEST(Vst2RenderCost, BlocksNeitherAllocateNorLockWithLoggingOff)
     }
     int allocations = -1, locks = -1;
     std::thread render([&] {
-        CallCounting counting;
+        Counting counting;
         for (auto& block : blocks)
             host.Process(&block->context);
         allocations = counting.Allocations();

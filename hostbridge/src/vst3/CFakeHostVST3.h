@@ -1,0 +1,69 @@
+#pragma once
+
+#include "CDynamicLibrary.h"
+#include "CVST3Loader.h"
+#include "IFakeHost.h"
+#include "MidiParameterRing.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <memory>
+#include <string>
+
+class CPlugFrame;
+struct HostBridge_AlgContext;
+
+// The hosted plug-in of the VST 3 build: loads the module, chooses its audio class, and drives one
+// instance of it through its CVST3Loader: blocks with MIDI and transport, parameters, state and editor.
+class CFakeHostVST3 : public IFakeHost {
+public:
+    CFakeHostVST3(AAX_CEffectParameters* owner, const std::string& path);
+    ~CFakeHostVST3() override;
+    CFakeHostVST3(const CFakeHostVST3&) = delete;
+    CFakeHostVST3& operator=(const CFakeHostVST3&) = delete;
+
+    void Init() override;
+    void SetupProcessing() override;
+    void Quit() override;
+    std::string GetVendorString() override;
+    std::string GetVendorVersion() override;
+    int32_t GetUniqueID() override;
+    int32_t GetParameterCount() override;
+    bool GetParameterInfo(uint32_t inParamIndex, std::string* outName, float* outValue) override;
+    void Process(HostBridge_AlgContext* context) override;
+    void AddInputChangeForProcessing(uint32_t index, double value) override;
+    void SetParameter(uint32_t index, double value) override;
+    void CloseEditor() override;
+    void CreateGUI(AAX_IViewContainer* container) override;
+    void GetViewSize(float* width, float* height) override;
+    int32_t TimerWakeup() override;
+    void GetState(int32_t* size, void* data) override;
+    void SetState(int32_t size, const void* data) override;
+
+    // Of the size that a reported state size adds to the blobs, what the payload itself holds: the two
+    // length fields.
+    static constexpr int32_t kLengthFields = 8;
+
+private:
+    void LoadModule(const std::string& path);
+    void ChooseClass();
+    void FillProcessContext(const HostBridge_AlgContext& context);
+    bool ProcessInstance(HostBridge_AlgContext& context, int32_t length);
+    static void ZeroOutputs(float** outputs, int32_t from, int32_t length);
+
+    std::unique_ptr<CDynamicLibrary> mLibrary;
+    Steinberg::IPluginFactory* mFactory = nullptr;
+    CVST3Loader* mVst3Loader = nullptr;
+    Steinberg::PClassInfo mClassInfo{};
+    Steinberg::PClassInfo2 mClassInfo2{};
+    CPlugFrame* mPlugFrame = nullptr;
+    Steinberg::IPlugView* mView = nullptr;
+    MidiParameterRing mMidiParameters;
+    bool mModuleEntered = false;
+    // The state read to answer a size query, written out by the copy that follows, so that the copy
+    // never exceeds the size reported.
+    std::unique_ptr<Steinberg::MemoryStream> mComponentState;
+    std::unique_ptr<Steinberg::MemoryStream> mControllerState;
+};

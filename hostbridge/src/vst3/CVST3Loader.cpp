@@ -1,0 +1,533 @@
+#include "CVST3Loader.h"
+
+#include "CParameterIdText.h"
+
+#include "AAX_CEffectParameters.h"
+#include "AAX_IController.h"
+#include "LogSource.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr const char* kHostName = "Vantrel Host Bridge";
+// How long a bus rebuild waits for a running block to end.
+constexpr auto kBlockWaitLimit = std::chrono::seconds(2);
+
+template <class Interface>
+Interface* QueryOrNull(FUnknown* object)
+{
+    void* result = nullptr;
+    if (object == nullptr || object->queryInterface(Interface::iid, &result) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*>(result);
+}
+
+template <class Interface>
+void ReleaseAndClear(Interface*& object)
+{
+    if (object != nullptr)
+        object->release();
+    object = nullptr;
+}
+
+} // namespace
+
+CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, AAX_CEffectParameters* owner)
+    : mOwner(owner), mInputChanges(0), mOutputChanges(0), mChangesToProcessor(0), mChangesFromProcessor(0),
+      mPieceEvents(EventList::kDefaultRoom), mPieceChanges(0)
+{
+    if (factory == nullptr)
+        return;
+    void* processor = nullptr;
+    if (factory->createInstance(classInfo.cid, IAudioProcessor::iid, &processor) == kResultOk)
+        mProcessor = static_cast<IAudioProcessor*>(processor);
+    if (mProcessor != nullptr) {
+        mController = QueryOrNull<IEditController>(mProcessor);
+        if (mController == nullptr) {
+            if (IComponent* component = QueryOrNull<IComponent>(mProcessor)) {
+                TUID controllerId{};
+                void* controller = nullptr;
+                if (component->getControllerClassId(controllerId) == kResultOk &&
+                    factory->createInstance(controllerId, IEditController::iid, &controller) == kResultOk)
+                    mController = static_cast<IEditController*>(controller);
+                component->release();
+            }
+        }
+    }
+    mUsable = Init();
+    if (!mUsable)
+        CLog::Error("bundle", LOG_TRACE, "The plug-in could not be started: it stays silent");
+    factory->release();
+}
+
+bool CVST3Loader::Init()
+{
+    std::printf("Init\n");
+    mComponent = QueryOrNull<IComponent>(mProcessor);
+    mUnitInfo = QueryOrNull<IUnitInfo>(mController);
+    mMidiMapping = QueryOrNull<IMidiMapping>(mController);
+    if (mComponent == nullptr)
+        return false;
+    mComponentInitialized = true;
+    if (mComponent->initialize(static_cast<IHostApplication*>(this)) != kResultOk)
+        return false;
+    if (mController != nullptr) {
+        IEditController* componentController = QueryOrNull<IEditController>(mComponent);
+        const bool separate = componentController != mController;
+        ReleaseAndClear(componentController);
+        if (separate) {
+            mControllerInitialized = true;
+            if (mController->initialize(static_cast<IHostApplication*>(this)) != kResultOk)
+                return false;
+        }
+        mController->setComponentHandler(this);
+        IConnectionPoint* processorPoint = QueryOrNull<IConnectionPoint>(mProcessor);
+        IConnectionPoint* controllerPoint = QueryOrNull<IConnectionPoint>(mController);
+        if (processorPoint != nullptr && controllerPoint != nullptr) {
+            processorPoint->connect(controllerPoint);
+            controllerPoint->connect(processorPoint);
+            mConnected = true;
+        }
+        ReleaseAndClear(processorPoint);
+        ReleaseAndClear(controllerPoint);
+        MemoryStream state;
+        if (mComponent->getState(&state) == kResultOk) {
+            state.seek(0, IBStream::kIBSeekSet, nullptr);
+            mController->setComponentState(&state);
+        }
+    }
+    BuildParameterTables();
+    SetupBuses();
+    if (!mTimer)
+        mTimer = Timer::create(this, kTimerMilliseconds);
+    BuildMidiControllerMap();
+    return true;
+}
+
+void CVST3Loader::BuildParameterTables()
+{
+    const int32 count = mController != nullptr ? mController->getParameterCount() : 0;
+    const int32 parameters = count > 0 ? count : 0;
+    mChangesToProcessor.setMaxParameters(parameters);
+    mChangesFromProcessor.setMaxParameters(parameters);
+    mInputChanges.setMaxParameters(parameters);
+    mOutputChanges.setMaxParameters(parameters);
+    mPieceChanges.setMaxParameters(parameters);
+
+    std::vector<ParameterInfo> programChanges;
+    for (int32 i = 0; i < parameters; ++i) {
+        ParameterInfo info{};
+        if (mController->getParameterInfo(i, info) == kResultOk && (info.flags & ParameterInfo::kIsProgramChange) != 0)
+            programChanges.push_back(info);
+    }
+
+    for (int32 channel = 0; channel < CMidiMappingTables::kChannels; ++channel) {
+        mMidiTables.SetProgramChange(channel, CMidiMappingTables::kNone, 0);
+        UnitID unitId = kNoParentUnitId;
+        if (mUnitInfo == nullptr || mUnitInfo->getUnitByBus(kEvent, kInput, 0, channel, unitId) != kResultOk)
+            continue;
+        UnitInfo unit{};
+        bool found = false;
+        for (int32 u = 0; u < mUnitInfo->getUnitCount() && !found; ++u)
+            found = mUnitInfo->getUnitInfo(u, unit) == kResultOk && unit.id == unitId;
+        if (!found || unit.programListId == kNoProgramListId)
+            continue;
+        for (const auto& info : programChanges) {
+            if (info.unitId == unit.id) {
+                // The step count is taken here: the render thread may not ask the controller.
+                mMidiTables.SetProgramChange(channel, static_cast<int32_t>(info.id), info.stepCount);
+                break;
+            }
+        }
+    }
+}
+
+void CVST3Loader::SetupBuses()
+{
+    if (mComponent == nullptr)
+        return;
+    mProcessData.prepare(*mComponent, kSample32);
+    mProcessData.processContext = &mProcessContext;
+    mActiveInputBuses = ActivateMainBuses(kInput);
+    mActiveOutputBuses = ActivateMainBuses(kOutput);
+    if (mComponent->getBusCount(kEvent, kInput) > 0) {
+        if (!mInputEvents)
+            mInputEvents = std::make_unique<EventList>(EventList::kDefaultRoom);
+    } else {
+        mInputEvents.reset();
+    }
+    if (mComponent->getBusCount(kEvent, kOutput) > 0) {
+        if (!mOutputEvents)
+            mOutputEvents = std::make_unique<EventList>(EventList::kDefaultRoom);
+    } else {
+        mOutputEvents.reset();
+    }
+}
+
+uint64_t CVST3Loader::ActivateMainBuses(BusDirection direction)
+{
+    uint64_t mask = 0;
+    const int32 count = mComponent->getBusCount(kAudio, direction);
+    for (int32 i = 0; i < count && i < HostProcessData::kMaxBuses; ++i) {
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        BusInfo info{};
+        if (mComponent->getBusInfo(kAudio, direction, i, info) != kResultOk)
+            continue;
+        if (info.busType == kMain) {
+            mask |= bit;
+            mComponent->activateBus(kAudio, direction, i, true);
+        } else if ((info.flags & BusInfo::kDefaultActive) != 0) {
+            mComponent->activateBus(kAudio, direction, i, false);
+        }
+    }
+    return mask;
+}
+
+void CVST3Loader::BuildMidiControllerMap()
+{
+    if (mMidiMapping == nullptr)
+        return;
+    for (int32 channel = 0; channel < CMidiMappingTables::kChannels; ++channel) {
+        auto& table = mMidiTables.ControllersToFill(channel);
+        for (int32 controller = 0; controller < CMidiMappingTables::kControllers; ++controller) {
+            ParamID id = 0;
+            const bool mapped = mMidiMapping->getMidiControllerAssignment(0, static_cast<int16>(channel),
+                                                                         static_cast<CtrlNumber>(controller), id) == kResultOk;
+            table[static_cast<size_t>(controller)].store(mapped ? static_cast<int32_t>(id) : CMidiMappingTables::kNone,
+                                                         std::memory_order_relaxed);
+        }
+    }
+}
+
+bool CVST3Loader::setupProcessing()
+{
+    if (mProcessor == nullptr || !mUsable)
+        return false;
+    ProcessSetup setup{kRealtime, kSample32, kMaxSamplesPerBlock, kFallbackSampleRate};
+    float rate = 0;
+    AAX_IController* controller = mOwner != nullptr ? mOwner->Controller() : nullptr;
+    if (controller != nullptr && controller->GetSampleRate(&rate) == AAX_SUCCESS && rate > 0) {
+        setup.sampleRate = static_cast<double>(rate);
+    } else {
+        CLog::Notice("warning", LOG_TRACE, " Setup hard-coded to 44100");
+    }
+    const bool accepted = mProcessor->setupProcessing(setup) == kResultOk;
+    // Plug-ins prepare their processing on activation, after the setup and with the buses in place.
+    if (mComponent != nullptr && !mActive)
+        mActive = mComponent->setActive(true) == kResultOk;
+    return accepted;
+}
+
+void CVST3Loader::AssignBusBuffers(float** inputs, int32_t inputCount, float** outputs, int32_t outputCount)
+{
+    mBlockInputs = inputs;
+    mBlockInputCount = inputs != nullptr ? inputCount : 0;
+    mBlockOutputs = outputs;
+    mBlockOutputCount = outputs != nullptr ? outputCount : 0;
+    PointBuses(0);
+}
+
+void CVST3Loader::PointBuses(int32_t offset)
+{
+    int32_t next = 0;
+    for (int32 bus = 0; bus < mProcessData.numInputs; ++bus) {
+        AudioBusBuffers& buffers = mProcessData.inputs[bus];
+        if ((mActiveInputBuses & (uint64_t{1} << (bus % 64))) == 0) {
+            buffers.silenceFlags = ~uint64{0};
+            continue;
+        }
+        for (int32 c = 0; c < buffers.numChannels; ++c, ++next)
+            buffers.channelBuffers32[c] = next < mBlockInputCount ? mBlockInputs[next] + offset : mScratchInput;
+    }
+    if (next > mBlockInputCount)
+        std::fill(std::begin(mScratchInput), std::end(mScratchInput), 0.0f);
+    next = 0;
+    for (int32 bus = 0; bus < mProcessData.numOutputs; ++bus) {
+        AudioBusBuffers& buffers = mProcessData.outputs[bus];
+        buffers.silenceFlags = 0;
+        if ((mActiveOutputBuses & (uint64_t{1} << (bus % 64))) == 0)
+            continue;
+        for (int32 c = 0; c < buffers.numChannels; ++c, ++next)
+            buffers.channelBuffers32[c] = next < mBlockOutputCount ? mBlockOutputs[next] + offset : mScratchOutput;
+    }
+    mFedOutputChannels = next < mBlockOutputCount ? next : mBlockOutputCount;
+}
+
+bool CVST3Loader::ProcessBlock(int32_t numSamples)
+{
+    if (mProcessor == nullptr || !mUsable || numSamples < 0)
+        return false;
+    if (!mProcessing) {
+        mProcessing = true;
+        mProcessor->setProcessing(true);
+    }
+    mChangesToProcessor.transferChangesTo(mInputChanges);
+    if (numSamples <= kMaxSamplesPerBlock) {
+        mProcessData.inputEvents = mInputEvents.get();
+        mProcessData.inputParameterChanges = &mInputChanges;
+        ProcessPiece(numSamples);
+    } else {
+        mProcessData.inputEvents = mInputEvents ? &mPieceEvents : nullptr;
+        mProcessData.inputParameterChanges = &mPieceChanges;
+        for (int32_t offset = 0; offset < numSamples; offset += kMaxSamplesPerBlock) {
+            const int32_t length = std::min(kMaxSamplesPerBlock, numSamples - offset);
+            CopyPieceInputs(offset, length);
+            if (offset > 0)
+                PointBuses(offset);
+            ProcessPiece(length);
+        }
+        mPieceChanges.clearQueue();
+        mPieceEvents.clear();
+    }
+    mInputChanges.clearQueue();
+    if (mInputEvents)
+        mInputEvents->clear();
+    return true;
+}
+
+void CVST3Loader::CopyPieceInputs(int32_t offset, int32_t length)
+{
+    mPieceEvents.clear();
+    if (mInputEvents) {
+        Event event{};
+        for (int32 i = 0; i < mInputEvents->getEventCount(); ++i) {
+            if (mInputEvents->getEvent(i, event) != kResultTrue)
+                continue;
+            if (event.sampleOffset >= offset && event.sampleOffset < offset + length) {
+                event.sampleOffset -= offset;
+                mPieceEvents.addEvent(event);
+            }
+        }
+    }
+    mPieceChanges.clearQueue();
+    for (int32 q = 0; q < mInputChanges.getParameterCount(); ++q) {
+        IParamValueQueue* queue = mInputChanges.getParameterData(q);
+        IParamValueQueue* pieceQueue = nullptr;
+        for (int32 p = 0; p < queue->getPointCount(); ++p) {
+            int32 sampleOffset = 0;
+            ParamValue value = 0;
+            if (queue->getPoint(p, sampleOffset, value) != kResultTrue || sampleOffset < offset ||
+                sampleOffset >= offset + length)
+                continue;
+            int32 index = 0;
+            if (pieceQueue == nullptr)
+                pieceQueue = mPieceChanges.addParameterData(queue->getParameterId(), index);
+            if (pieceQueue != nullptr)
+                pieceQueue->addPoint(sampleOffset - offset, value, index);
+        }
+    }
+}
+
+void CVST3Loader::ProcessPiece(int32_t length)
+{
+    mProcessData.numSamples = length;
+    mProcessData.outputEvents = mOutputEvents.get();
+    mProcessData.outputParameterChanges = &mOutputChanges;
+    mOutputChanges.clearQueue();
+    if (mOutputEvents)
+        mOutputEvents->clear();
+    mProcessor->process(mProcessData);
+    mChangesFromProcessor.transferChangesFrom(mOutputChanges);
+}
+
+void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOffset)
+{
+    mChangesToProcessor.addChange(id, value, sampleOffset);
+}
+
+CVST3Loader::RenderScope::RenderScope(CVST3Loader& loader) : mLoader(loader)
+{
+    mLoader.mInBlock.store(true, std::memory_order_seq_cst);
+    mEntered = !mLoader.mRenderSuspended.load(std::memory_order_seq_cst);
+}
+
+CVST3Loader::RenderScope::~RenderScope()
+{
+    mLoader.mInBlock.store(false, std::memory_order_release);
+}
+
+bool CVST3Loader::SuspendRendering()
+{
+    mRenderSuspended.store(true, std::memory_order_seq_cst);
+    const auto limit = std::chrono::steady_clock::now() + kBlockWaitLimit;
+    while (mInBlock.load(std::memory_order_seq_cst)) {
+        if (std::chrono::steady_clock::now() > limit) {
+            mRenderSuspended.store(false);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+void CVST3Loader::ResumeRendering()
+{
+    mRenderSuspended.store(false, std::memory_order_seq_cst);
+}
+
+void CVST3Loader::RebuildBuses()
+{
+    // Buses change only while the component is inactive, and never under a running block.
+    const bool wasActive = mActive;
+    if (mProcessing) {
+        mProcessor->setProcessing(false);
+        mProcessing = false;
+    }
+    if (mActive) {
+        mComponent->setActive(false);
+        mActive = false;
+    }
+    SetupBuses();
+    if (wasActive)
+        mActive = mComponent->setActive(true) == kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
+{
+    tresult result = kResultFalse;
+    if ((flags & kIoChanged) != 0) {
+        if (mComponent == nullptr || !mUsable)
+            return kResultFalse;
+        if (!SuspendRendering()) {
+            CLog::Error("bundle", LOG_TRACE, "A block did not end: the buses were not rebuilt");
+            return kResultFalse;
+        }
+        RebuildBuses();
+        ResumeRendering();
+        result = kResultOk;
+    }
+    if ((flags & (kParamValuesChanged | kParamTitlesChanged)) != 0)
+        result = kResultOk;
+    if ((flags & kLatencyChanged) != 0 && mProcessor != nullptr)
+        result = kResultOk;
+    if ((flags & kMidiCCAssignmentChanged) != 0) {
+        BuildMidiControllerMap();
+        return kResultOk;
+    }
+    return result;
+}
+
+void CVST3Loader::onTimer(Timer*)
+{
+    if (mController == nullptr)
+        return;
+    ParamID id = 0;
+    ParamValue value = 0;
+    int32 offset = 0;
+    while (mChangesFromProcessor.getNextChange(id, value, offset))
+        mController->setParamNormalized(id, value);
+}
+
+tresult PLUGIN_API CVST3Loader::getName(String128 name)
+{
+    UString(name, 128).fromAscii(kHostName);
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::createInstance(TUID cid, TUID iid, void** obj)
+{
+    const FUID classId = FUID::fromTUID(cid);
+    const FUID interfaceId = FUID::fromTUID(iid);
+    if (classId == IMessage::iid && interfaceId == IMessage::iid) {
+        *obj = new HostMessage;
+        return kResultTrue;
+    }
+    if (classId == IAttributeList::iid && interfaceId == IAttributeList::iid) {
+        *obj = new HostAttributeList;
+        return kResultTrue;
+    }
+    *obj = nullptr;
+    return kResultFalse;
+}
+
+tresult PLUGIN_API CVST3Loader::beginEdit(ParamID id)
+{
+    if (mOwner != nullptr)
+        mOwner->TouchParameter(CParameterIdText(id).Text());
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::performEdit(ParamID id, ParamValue value)
+{
+    if (mOwner != nullptr)
+        mOwner->SetParameterNormalizedValue(CParameterIdText(id).Text(), value);
+    AddParameterChange(id, value, 0);
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::endEdit(ParamID id)
+{
+    if (mOwner != nullptr)
+        mOwner->ReleaseParameter(CParameterIdText(id).Text());
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::queryInterface(const TUID iid, void** obj)
+{
+    QUERY_INTERFACE(iid, obj, FUnknown::iid, IHostApplication)
+    QUERY_INTERFACE(iid, obj, IHostApplication::iid, IHostApplication)
+    QUERY_INTERFACE(iid, obj, IComponentHandler::iid, IComponentHandler)
+    QUERY_INTERFACE(iid, obj, IUnitHandler::iid, IUnitHandler)
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+CVST3Loader::~CVST3Loader()
+{
+    try {
+        Terminate();
+    } catch (...) {
+        CLog::Error("bundle", LOG_TRACE, "The plug-in's end raised an exception");
+    }
+}
+
+void CVST3Loader::Terminate()
+{
+    if (mProcessor != nullptr && mUsable)
+        mProcessor->setProcessing(false);
+    if (mComponent != nullptr && mUsable)
+        mComponent->setActive(false);
+    std::printf("Delete\n");
+    mTimer.reset();
+    mProcessData.unprepare();
+    if (mConnected) {
+        IConnectionPoint* processorPoint = QueryOrNull<IConnectionPoint>(mProcessor);
+        IConnectionPoint* controllerPoint = QueryOrNull<IConnectionPoint>(mController);
+        if (processorPoint != nullptr && controllerPoint != nullptr) {
+            processorPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(processorPoint);
+        }
+        ReleaseAndClear(processorPoint);
+        ReleaseAndClear(controllerPoint);
+        mConnected = false;
+    }
+    if (mController != nullptr) {
+        mController->setComponentHandler(nullptr);
+        if (mControllerInitialized) {
+            mController->terminate();
+            mControllerInitialized = false;
+        }
+    }
+    if (mComponent != nullptr && mComponentInitialized) {
+        mComponent->terminate();
+        mComponentInitialized = false;
+    }
+    ReleaseAndClear(mUnitInfo);
+    ReleaseAndClear(mMidiMapping);
+    ReleaseAndClear(mController);
+    ReleaseAndClear(mComponent);
+    ReleaseAndClear(mProcessor);
+    mInputEvents.reset();
+    mOutputEvents.reset();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "CMidiMappingTables.h"
+
+#include "hosting/eventlist.h"
+#include "hosting/parameterchanges.h"
+#include "hosting/parameterchangetransfer.h"
+#include "hosting/processdata.h"
+#include "hosting/timer.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "pluginterfaces/vst/ivstunits.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class AAX_CEffectParameters;
+
+// The host object of one instance of the hosted VST 3 plug-in: creates, connects and starts its processor
+// and edit controller, keeps the processing structures, runs its blocks, and answers what the plug-in
+// calls back. Main thread except AssignBusBuffers and ProcessBlock, which run on the render thread inside
+// a RenderScope.
+class CVST3Loader : public Steinberg::Vst::IHostApplication,
+                    public Steinberg::Vst::IComponentHandler,
+                    public Steinberg::Vst::IUnitHandler,
+                    public Steinberg::ITimerCallback {
+public:
+    // The processor is set up for this many samples; longer blocks are processed in pieces of it.
+    static constexpr int32_t kMaxSamplesPerBlock = 256;
+    static constexpr uint32_t kTimerMilliseconds = 50;
+    static constexpr double kFallbackSampleRate = 44100.0;
+
+    CVST3Loader(Steinberg::IPluginFactory* factory, const Steinberg::PClassInfo& classInfo,
+                AAX_CEffectParameters* owner);
+    virtual ~CVST3Loader();
+    CVST3Loader(const CVST3Loader&) = delete;
+    CVST3Loader& operator=(const CVST3Loader&) = delete;
+
+    // Sets the processor up for real-time processing and activates the component.
+    bool setupProcessing();
+    // False when the plug-in could not be started: it gets no block, and its instance is silent.
+    bool IsUsable() const { return mUsable; }
+
+    // Render thread, inside a RenderScope: points the active buses at the block's channels. A bus
+    // channel past the available channels gets a scratch buffer.
+    void AssignBusBuffers(float** inputs, int32_t inputCount, float** outputs, int32_t outputCount);
+    // Render thread, inside a RenderScope. False when nothing was processed.
+    bool ProcessBlock(int32_t numSamples);
+    // How many of the block's output channels the active buses fill.
+    int32_t FedOutputChannels() const { return mFedOutputChannels; }
+
+    // Main thread: one change for the next block.
+    void AddParameterChange(Steinberg::Vst::ParamID id, double value, int32_t sampleOffset);
+
+    // Keeps a block and a bus rebuild apart: a block runs only while no rebuild does.
+    class RenderScope {
+    public:
+        explicit RenderScope(CVST3Loader& loader);
+        ~RenderScope();
+        RenderScope(const RenderScope&) = delete;
+        RenderScope& operator=(const RenderScope&) = delete;
+        bool Entered() const { return mEntered; }
+
+    private:
+        CVST3Loader& mLoader;
+        bool mEntered;
+    };
+
+    // Read by the VST 3 host and its MIDI conversion.
+    Steinberg::Vst::ProcessContext& ProcessContext() { return mProcessContext; }
+    bool HasProcessContext() const { return mProcessData.processContext == &mProcessContext; }
+    Steinberg::Vst::EventList* InputEvents() { return mInputEvents.get(); }
+    Steinberg::Vst::ParameterChanges& InputChanges() { return mInputChanges; }
+    const CMidiMappingTables& MidiTables() const { return mMidiTables; }
+    Steinberg::Vst::IComponent* Component() const { return mComponent; }
+    Steinberg::Vst::IEditController* Controller() const { return mController; }
+    bool IsActive() const { return mActive; }
+
+    // IHostApplication
+    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
+    // IComponentHandler
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
+    // IUnitHandler
+    Steinberg::tresult PLUGIN_API notifyUnitSelection(Steinberg::Vst::UnitID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API notifyProgramListChange(Steinberg::Vst::ProgramListID, Steinberg::int32) override
+    {
+        return Steinberg::kResultOk;
+    }
+    // ITimerCallback: the processor's parameter output to the edit controller.
+    void onTimer(Steinberg::Timer* timer) override;
+    // FUnknown, shared by the faces; the host owns the loader, so nothing is counted.
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    bool Init();
+    void BuildParameterTables();
+    void SetupBuses();
+    uint64_t ActivateMainBuses(Steinberg::Vst::BusDirection direction);
+    void BuildMidiControllerMap();
+    void RebuildBuses();
+    bool SuspendRendering();
+    void ResumeRendering();
+    void PointBuses(int32_t offset);
+    void ProcessPiece(int32_t length);
+    void CopyPieceInputs(int32_t offset, int32_t length);
+    void Terminate();
+
+    AAX_CEffectParameters* mOwner;
+    Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
+    Steinberg::Vst::IComponent* mComponent = nullptr;
+    Steinberg::Vst::IEditController* mController = nullptr;
+    Steinberg::Vst::IUnitInfo* mUnitInfo = nullptr;
+    Steinberg::Vst::IMidiMapping* mMidiMapping = nullptr;
+    bool mComponentInitialized = false;
+    bool mControllerInitialized = false;
+    bool mConnected = false;
+    bool mUsable = false;
+    bool mActive = false;
+    bool mProcessing = false;
+    Steinberg::Vst::HostProcessData mProcessData;
+    Steinberg::Vst::ProcessContext mProcessContext{};
+    Steinberg::Vst::ParameterChanges mInputChanges;
+    Steinberg::Vst::ParameterChanges mOutputChanges;
+    std::unique_ptr<Steinberg::Vst::EventList> mInputEvents;
+    std::unique_ptr<Steinberg::Vst::EventList> mOutputEvents;
+    Steinberg::Vst::ParameterChangeTransfer mChangesToProcessor;
+    Steinberg::Vst::ParameterChangeTransfer mChangesFromProcessor;
+    uint64_t mActiveInputBuses = 0;
+    uint64_t mActiveOutputBuses = 0;
+    int32_t mFedOutputChannels = 0;
+    std::unique_ptr<Steinberg::Timer> mTimer;
+    CMidiMappingTables mMidiTables;
+
+    // Pieces of a long block: their own events and changes, moved from the block's.
+    Steinberg::Vst::EventList mPieceEvents;
+    Steinberg::Vst::ParameterChanges mPieceChanges;
+    // The block's channels, and where bus channels past them point.
+    float** mBlockInputs = nullptr;
+    int32_t mBlockInputCount = 0;
+    float** mBlockOutputs = nullptr;
+    int32_t mBlockOutputCount = 0;
+    float mScratchInput[kMaxSamplesPerBlock] = {};
+    float mScratchOutput[kMaxSamplesPerBlock] = {};
+
+    std::atomic<bool> mRenderSuspended{false};
+    std::atomic<bool> mInBlock{false};
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "pluginterfaces/vst/vsttypes.h"
+
+#include <boost/lockfree/spsc_queue.hpp>
+
+// Parameter values that MIDI produced on the render thread, on their way to the edit controller on the
+// main thread: one producer, one consumer, 128 entries, no lock. A push into a full ring is dropped.
+struct MidiParameterEntry {
+    Steinberg::Vst::ParamID id;
+    Steinberg::Vst::ParamValue value;
+};
+
+using MidiParameterRing = boost::lockfree::spsc_queue<MidiParameterEntry, boost::lockfree::capacity<128>>;

@@ -1,0 +1,376 @@
+// The VST 3 host over the scripted synth's variants: class choice, lifecycle, blocks and transport,
+// parameters both ways, restarts and state.
+#include "HostFixture.h"
+
+#include "support/LogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace Vantrel::Testing;
+
+struct ClassCase {
+    const char* name;
+    const char* script;
+    const char* vendor;
+    const char* version;
+    int32_t parameters;
+    bool sounds;
+};
+
+class HostClassChoice : public testing::TestWithParam<ClassCase> {};
+
+TEST_P(HostClassChoice, HostsTheAudioClassOrStaysSilent)
+{
+    const ClassCase& c = GetParam();
+    HostFixture f(c.script);
+    EXPECT_EQ(f.host->GetVendorString(), c.vendor);
+    if (c.version != nullptr) {
+        EXPECT_EQ(f.host->GetVendorVersion(), c.version);
+    }
+    EXPECT_EQ(f.host->GetUniqueID(), 0);
+    if (c.parameters != -2) {
+        EXPECT_EQ(f.host->GetParameterCount(), c.parameters);
+    }
+    RenderBlock block;
+    f.PlayNote(block);
+    EXPECT_EQ(block.Peak(0) > 0, c.sounds);
+    for (int channel = c.sounds ? 2 : 0; channel < kHostBridge_OutputChannels; ++channel)
+        ASSERT_EQ(block.Peak(channel), 0.0f) << "channel " << channel << " keeps what the AAX host left";
+    EXPECT_EQ(f.synth.Logged("process "), c.sounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptedSynth, HostClassChoice,
+    testing::Values(ClassCase{"Default", "", "Vantrel", "1.0.0", 7, true},
+                    ClassCase{"ControllerClassFirst", "classes=controller,audio", "Vantrel", "1.0.0", 7, true},
+                    ClassCase{"NoFactory2", "factory2=0", "Vantrel", "", 7, true},
+                    ClassCase{"OtherVendor", "vendor=Other", "Other", nullptr, 7, true},
+                    ClassCase{"SingleObject", "controller=single", "Vantrel", nullptr, 7, true},
+                    ClassCase{"NoController", "controller=none", "Vantrel", nullptr, -1, true},
+                    ClassCase{"NoAudioClass", "classes=controller,other", "Vantrel", nullptr, -1, false},
+                    ClassCase{"FailingInitialize", "fail=component", "Vantrel", nullptr, -2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Host, AMissingModuleGivesEmptyAnswers)
+{
+    FixedRateController rate(48000.0f);
+    RecordingOwner owner(&rate);
+    for (const std::string path : {"", "/nonexistent/Nothing.vst3"}) {
+        CFakeHostVST3 host(&owner, path);
+        EXPECT_EQ(host.GetVendorString(), "");
+        EXPECT_EQ(host.GetVendorVersion(), "");
+        EXPECT_EQ(host.GetParameterCount(), -1);
+        int32_t size = 0;
+        host.GetState(&size, nullptr);
+        EXPECT_EQ(size, kHostBridge_StateSizeOverhead);
+    }
+}
+
+TEST(Host, EntersAndLeavesTheModuleAndStartsThePlugInInVst3Order)
+{
+    HostFixture f;
+    RenderBlock block;
+    f.host->Process(block.Context());
+    f.End();
+    const ScriptedSynthSession& s = f.synth;
+    for (const char* line : {"ModuleEntry handle=1", "component initialize context=1", "controller initialize context=1",
+                             "setComponentHandler handler=1", "controller setComponentState ok=1",
+                             "activateBus type=0 dir=1 index=0 state=1 active=0", "setupProcessing mode=0 sample_size=0 max_samples=256 rate=48000 active=0",
+                             "setActive state=1", "setProcessing state=1", "process samples=128 active=1 processing=1",
+                             "setProcessing state=0", "setActive state=0", "component terminate", "ModuleExit"})
+        EXPECT_TRUE(s.Logged(line)) << line << "\n" << s.Log();
+    EXPECT_LT(s.LineOf("setupProcessing"), s.LineOf("setActive state=1"));
+    EXPECT_LT(s.LineOf("setActive state=1"), s.LineOf("setProcessing state=1"));
+    EXPECT_LT(s.LineOf("setActive state=0"), s.LineOf("component terminate"));
+    EXPECT_LT(s.LineOf("factory destroyed"), s.LineOf("ModuleExit"));
+}
+
+TEST(Host, FillsTheProcessContextFromTheTransport)
+{
+    HostFixture f;
+    struct Case {
+        bool playing;
+        int64_t ticks;
+        const char* line;
+    };
+    for (const Case& c : {Case{true, 960000, "context state=0x2602 rate=48000 tempo=120 signature=3/8 quarters=1 samples=4410"},
+                          Case{false, 480000, "context state=0x2600 rate=48000 tempo=120 signature=3/8 quarters=0.5 samples=4410"}}) {
+        f.synth.ClearLog();
+        RenderBlock block;
+        block.midi.transport.playing = c.playing;
+        block.midi.transport.ticks = c.ticks;
+        block.midi.transport.numerator = 3;
+        block.midi.transport.denominator = 8;
+        block.midi.transport.samples = 4410;
+        f.host->Process(block.Context());
+        EXPECT_TRUE(f.synth.Logged(c.line)) << f.synth.Log();
+    }
+}
+
+TEST(Host, LongBlocksArePlayedInPiecesAndSoundThroughout)
+{
+    HostFixture f;
+    RenderBlock block(1024);
+    block.midi.Add(700, 0x90, 60, 127);
+    f.host->Process(block.Context());
+    EXPECT_EQ(f.synth.CountOf("process samples=256 "), 4) << f.synth.Log();
+    EXPECT_FALSE(f.synth.Logged("process overrun"));
+    EXPECT_TRUE(f.synth.Logged("event noteOn channel=0 pitch=60 velocity=1 offset=188")) << "700 - 2 x 256";
+    EXPECT_EQ(block.outputs[0][511], 0.0f) << "silent before the piece with the note";
+    EXPECT_GT(std::abs(block.outputs[0][710]) + std::abs(block.outputs[0][720]), 0.0f);
+    EXPECT_EQ(block.Peak(2), 0.0f);
+}
+
+TEST(Host, ParameterInfoIsTheDefaultNameAndUsability)
+{
+    HostFixture f("unicode=1");
+    struct Case {
+        uint32_t index;
+        const char* name;
+        float value;
+        bool usable;
+    };
+    f.host->SetParameter(0, 0.1);
+    for (const Case& c : {Case{0, "Lautstärke", 0.8f, true}, Case{5, nullptr, 0.0f, false}, Case{6, nullptr, 0.25f, false}}) {
+        std::string name;
+        float value = -1;
+        EXPECT_EQ(f.host->GetParameterInfo(c.index, &name, &value), c.usable) << c.index;
+        EXPECT_FLOAT_EQ(value, c.value) << "the default, not the current value";
+        if (c.name != nullptr) {
+            EXPECT_EQ(name, c.name);
+        }
+    }
+    std::string name = "unchanged";
+    float value = -1;
+    EXPECT_FALSE(f.host->GetParameterInfo(99, &name, &value));
+    EXPECT_EQ(name, "unchanged");
+}
+
+TEST(Host, AParameterIdThatIsNotItsIndexFailsTheCheck)
+{
+    CapturedOutput output;
+    TempFolder folder;
+    FreshEngine(folder, "fakehost debug\n");
+    {
+        HostFixture f("odd_id=2");
+        std::string name;
+        float value = 0;
+        EXPECT_NO_THROW(f.host->GetParameterInfo(1, &name, &value));
+        EXPECT_THROW(f.host->GetParameterInfo(2, &name, &value), std::logic_error);
+    }
+    EndEngine();
+    EXPECT_NE(output.Text().find("Bad access to parameters info"), std::string::npos);
+}
+
+TEST(Host, ParameterEditsCrossBothWays)
+{
+    HostFixture f;
+    ASSERT_TRUE(f.synth.Fire("edit 1 0.3"));
+    ASSERT_EQ(f.owner.edits.size(), 3u);
+    EXPECT_EQ(f.owner.edits[0].what + f.owner.edits[0].id, "touch1");
+    EXPECT_EQ(f.owner.edits[1].what + f.owner.edits[1].id, "set1");
+    EXPECT_DOUBLE_EQ(f.owner.edits[1].value, 0.3);
+    EXPECT_EQ(f.owner.edits[2].what + f.owner.edits[2].id, "release1");
+
+    f.host->SetParameter(0, 0.4);
+    f.host->AddInputChangeForProcessing(0, 0.4);
+    RenderBlock block;
+    f.PlayNote(block);
+    EXPECT_TRUE(f.synth.Logged("setParamNormalized id=0 value=0.4")) << f.synth.Log();
+    EXPECT_TRUE(f.synth.Logged("change id=1 offset=0 value=0.3"));
+    EXPECT_TRUE(f.synth.Logged("change id=0 offset=0 value=0.4"));
+
+    // The processor's level output reaches the controller on the host's timer.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!f.synth.Logged("setParamNormalized id=5 ") && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        f.host->TimerWakeup();
+    }
+    EXPECT_TRUE(f.synth.Logged("setParamNormalized id=5 ")) << f.synth.Log();
+}
+
+TEST(Host, ARestartWithNewBusesDeactivatesAroundTheChange)
+{
+    HostFixture f;
+    RenderBlock block;
+    f.PlayNote(block);
+    ASSERT_TRUE(f.synth.Fire("set event_in=0"));
+    ASSERT_TRUE(f.synth.Fire("buses"));
+    f.synth.ClearLog();
+    ASSERT_TRUE(f.synth.Fire("restart 0x2"));
+    const ScriptedSynthSession& s = f.synth;
+    EXPECT_TRUE(s.Logged("fire restart flags=0x2 result=" + std::to_string(Steinberg::kResultOk))) << s.Log();
+    EXPECT_LT(s.LineOf("setProcessing state=0"), s.LineOf("setActive state=0"));
+    EXPECT_LT(s.LineOf("setActive state=0"), s.LineOf("activateBus"));
+    EXPECT_EQ(s.CountOf("active=1\n"), 0) << "no bus changes while active";
+    EXPECT_LT(s.LineOf("activateBus"), s.LineOf("setActive state=1"));
+
+    RenderBlock after;
+    f.PlayNote(after);
+    EXPECT_TRUE(s.Logged("process samples=128 active=1 processing=1 inputs=0 outputs=1 events=-1")) << s.Log();
+
+    struct Case {
+        const char* flags;
+        Steinberg::tresult result;
+    };
+    for (const Case& c : {Case{"0x8", Steinberg::kResultOk}, Case{"0x4", Steinberg::kResultOk},
+                          Case{"0x20", Steinberg::kResultOk}, Case{"0x1", Steinberg::kResultFalse}}) {
+        ASSERT_TRUE(f.synth.Fire(std::string("restart ") + c.flags));
+        EXPECT_TRUE(s.Logged(std::string("fire restart flags=") + c.flags + " result=" + std::to_string(c.result)))
+            << c.flags;
+    }
+}
+
+uint32_t LengthAt(const std::vector<unsigned char>& data, size_t at)
+{
+    return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | uint32_t{data[at + 3]} << 24;
+}
+
+TEST(Host, StateIsTheTwoBlobsWithTheirLengthsAndRoundTrips)
+{
+    HostFixture f;
+    int32_t size = 0;
+    f.host->GetState(&size, nullptr);
+    std::vector<unsigned char> chunk(static_cast<size_t>(size), 0xEE);
+    f.host->GetState(&size, chunk.data());
+    const uint32_t n = LengthAt(chunk, 0);
+    const uint32_t m = LengthAt(chunk, 4 + n);
+    EXPECT_EQ(static_cast<int32_t>(n + m) + kHostBridge_StateSizeOverhead, size);
+    EXPECT_EQ(LengthAt(chunk, 4), 0x5353594Eu) << "the component state's mark";
+    EXPECT_EQ(std::memcmp(chunk.data() + 8 + n, "SSCT", 4) == 0 || std::memcmp(chunk.data() + 8 + n, "TCSS", 4) == 0, true);
+    EXPECT_EQ(chunk[8 + n + m], 0xEE) << "nothing written past the payload";
+
+    f.synth.ClearLog();
+    f.host->SetState(size, chunk.data());
+    for (const char* line : {"component setState ok=1", "controller setComponentState ok=1", "controller setState ok=1"})
+        EXPECT_TRUE(f.synth.Logged(line)) << line;
+}
+
+TEST(Host, AStateThatGrowsNeverOverrunsTheSizeReported)
+{
+    HostFixture f("grow=100");
+    f.synth.ClearLog();
+    int32_t size = 0;
+    f.host->GetState(&size, nullptr);
+    std::vector<unsigned char> chunk(static_cast<size_t>(size) + 64, 0xEE);
+    int32_t copied = size;
+    f.host->GetState(&copied, chunk.data());
+    EXPECT_EQ(copied, size);
+    const size_t payload = static_cast<size_t>(size - kHostBridge_StateSizeOverhead + 8);
+    EXPECT_EQ(chunk[payload], 0xEE);
+    EXPECT_EQ(f.synth.CountOf("component getState"), 1) << "the copy takes the state read for the size";
+}
+
+TEST(Host, SetStateRestoresOnlyWhatFitsItsSize)
+{
+    HostFixture f;
+    int32_t size = 0;
+    f.host->GetState(&size, nullptr);
+    std::vector<unsigned char> good(static_cast<size_t>(size));
+    f.host->GetState(&size, good.data());
+    const uint32_t n = LengthAt(good, 0);
+
+    auto withLength = [&](size_t at, uint32_t length) {
+        auto copy = good;
+        for (int i = 0; i < 4; ++i)
+            copy[at + i] = static_cast<unsigned char>(length >> (8 * i));
+        return copy;
+    };
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> data;
+        int32_t size;
+        bool restores;
+    };
+    const std::vector<unsigned char> empty(8, 0);
+    for (const Case& c : {Case{"written by GetState", good, size, true},
+                          Case{"size below the length fields", good, kHostBridge_StateSizeOverhead - 1, false},
+                          Case{"component past the size", withLength(0, n + 1000), size, false},
+                          Case{"component length overflowing", withLength(0, 0xFFFFFFF0u), size, false},
+                          Case{"controller past the size", withLength(4 + n, 0x7FFFFFFF), size, false},
+                          Case{"size one short of the payload", good, size - 1, false},
+                          Case{"two empty blobs", empty, kHostBridge_StateSizeOverhead, true}}) {
+        f.synth.ClearLog();
+        f.host->SetState(c.size, c.data.data());
+        EXPECT_EQ(f.synth.Logged("component setState"), c.restores) << c.name;
+        EXPECT_EQ(f.synth.Logged("controller setState"), c.restores) << c.name;
+    }
+}
+
+TEST(Host, WithoutAControllerThereIsNoStateAndNoEditor)
+{
+    CapturedOutput output;
+    TempFolder folder;
+    FreshEngine(folder, "gui error\n");
+    {
+        HostFixture f("controller=none");
+        int32_t size = -1;
+        std::vector<unsigned char> data(16, 0xEE);
+        f.host->GetState(&size, data.data());
+        EXPECT_EQ(size, kHostBridge_StateSizeOverhead);
+        EXPECT_EQ(data[0], 0xEE);
+        f.host->SetState(size, data.data());
+        EXPECT_FALSE(f.synth.Logged("component setState"));
+    }
+    EndEngine();
+}
+
+TEST(Host, TheValidatorDiagnosticLogsItsFindings)
+{
+    CapturedOutput output;
+    TempFolder folder;
+    FreshEngine(folder, "bundle debug\n");
+    {
+        HostFixture f("classes=audio");
+    }
+    EndEngine();
+    const std::string text = output.Text();
+    EXPECT_NE(text.find("validator: vendor \"Vantrel\", classes 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("validator:   audio output buses: 1"), std::string::npos);
+    EXPECT_NE(text.find("validator: 0 problem(s)"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A restart that changes buses comes on the main thread while the render thread plays: no block may run
+// into the rebuild (ThreadSanitizer watches), and playing goes on after it.
+TEST(Host, BusRestartsWhileRenderingKeepBlocksAndRebuildsApart)
+{
+    HostFixture f("log_process=0");
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread render([&] {
+        auto block = std::make_unique<RenderBlock>(256);
+        while (!stop.load()) {
+            block->midi.packets.clear();
+            block->midi.Add(0, 0x90, 60, 100);
+            f.host->Process(block->Context());
+            blocks.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(f.synth.Fire(i % 2 == 0 ? "set event_in=0" : "set event_in=1"));
+        ASSERT_TRUE(f.synth.Fire("buses"));
+        ASSERT_TRUE(f.synth.Fire("restart 0x2"));
+    }
+    const int before = blocks.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocks.load() < before + 10 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.store(true);
+    render.join();
+    EXPECT_GE(blocks.load(), before + 10);
+    EXPECT_EQ(f.synth.CountOf("fire restart flags=0x2 result=" + std::to_string(Steinberg::kResultOk)), 20);
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+// The loader against an in-process plug-in: lifecycle and call order, buses and restarts, long blocks,
+// and parameter changes in both directions.
+#include "CVST3Loader.h"
+#include "FakePlugin.h"
+#include "RecordingOwner.h"
+
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace FakeVst3;
+
+constexpr int32 kBlock = 128;
+
+// One plug-in instance under a loader, with the AAX channel arrays of a render context.
+struct LoaderFixture {
+    explicit LoaderFixture(FakePluginConfig config, float rate = 48000.0f)
+        : controller(rate), owner(&controller), factory(std::move(config), record)
+    {
+        for (int c = 0; c < 2; ++c)
+            inputPointers[c] = inputs[c].data();
+        for (int c = 0; c < 34; ++c)
+            outputPointers[c] = outputs[c].data();
+        PClassInfo info{};
+        factory.getClassInfo(0, &info);
+        factory.addRef(); // the reference the VST 3 host takes, which the loader gives back
+        loader = std::make_unique<CVST3Loader>(&factory, info, &owner);
+    }
+
+    bool Block(int32 samples = kBlock)
+    {
+        CVST3Loader::RenderScope scope(*loader);
+        if (!scope.Entered())
+            return false;
+        loader->AssignBusBuffers(inputPointers.data(), 2, outputPointers.data(), 34);
+        return loader->ProcessBlock(samples);
+    }
+
+    FixedRateController controller;
+    RecordingOwner owner;
+    FakePluginRecord record;
+    FakeFactory factory;
+    std::unique_ptr<CVST3Loader> loader;
+    std::array<std::array<float, 2048>, 2> inputs{};
+    std::array<std::array<float, 2048>, 34> outputs{};
+    std::array<float*, 2> inputPointers{};
+    std::array<float*, 34> outputPointers{};
+};
+
+FakePluginConfig WithParameters(int count)
+{
+    FakePluginConfig config;
+    for (int i = 0; i < count; ++i)
+        config.parameters.push_back({static_cast<ParamID>(i), u"P" + std::u16string(1, char16_t('0' + i))});
+    return config;
+}
+
+struct LifecycleCase {
+    const char* name;
+    bool singleObject;
+    bool hasController;
+    bool failInitialize;
+};
+
+class LoaderLifecycle : public testing::TestWithParam<LifecycleCase> {};
+
+TEST_P(LoaderLifecycle, FollowsTheVst3CallOrderFromCreationToEnd)
+{
+    const LifecycleCase& c = GetParam();
+    FakePluginConfig config = WithParameters(2);
+    config.singleObject = c.singleObject;
+    config.hasController = c.hasController;
+    config.failInitialize = c.failInitialize;
+    LoaderFixture f(config);
+    const FakePluginRecord& r = f.record;
+    const bool usable = !c.failInitialize;
+    EXPECT_EQ(f.loader->IsUsable(), usable);
+    EXPECT_EQ(f.loader->setupProcessing(), usable);
+    EXPECT_EQ(f.Block(), usable);
+    f.Block();
+
+    EXPECT_EQ(r.Count("initialize"), 1);
+    EXPECT_EQ(r.Count("controller initialize"), c.hasController && !c.singleObject && usable ? 1 : 0)
+        << "a single object is initialized once";
+    if (usable) {
+        // Both ways, also when processor and controller are one object.
+        EXPECT_EQ(r.Count(c.singleObject ? "connect self" : "connect"), c.hasController ? 2 : 0);
+        EXPECT_EQ(r.componentStateGiven, c.hasController ? "component" : "");
+        EXPECT_DOUBLE_EQ(r.setup.sampleRate, 48000.0);
+        EXPECT_EQ(r.setup.maxSamplesPerBlock, CVST3Loader::kMaxSamplesPerBlock);
+        // Buses while inactive, then the setup, then activation, then processing.
+        EXPECT_LT(r.IndexOf("activateBus audio out 0 on"), r.IndexOf("setupProcessing"));
+        EXPECT_LT(r.IndexOf("setupProcessing"), r.IndexOf("setActive true"));
+        EXPECT_LT(r.IndexOf("setActive true"), r.IndexOf("setProcessing true"));
+        EXPECT_EQ(r.Count("setProcessing true"), 1);
+        ASSERT_EQ(r.blocks.size(), 2u);
+        EXPECT_TRUE(r.blocks[0].active);
+    } else {
+        EXPECT_EQ(r.IndexOf("setupProcessing"), -1);
+        EXPECT_EQ(r.IndexOf("setActive true"), -1);
+        EXPECT_TRUE(r.blocks.empty()) << "a plug-in that failed to start gets no block";
+    }
+
+    f.loader.reset();
+    EXPECT_EQ(r.Count("terminate"), 1) << "terminated also after a failed initialize";
+    if (usable) {
+        EXPECT_LT(r.IndexOf("setProcessing false"), r.IndexOf("setActive false"));
+        EXPECT_LT(r.IndexOf("setActive false"), r.IndexOf("terminate"));
+    }
+    if (c.hasController && usable) {
+        EXPECT_LT(r.IndexOf("disconnect"), r.IndexOf("setComponentHandler null"));
+        EXPECT_LT(r.IndexOf("setComponentHandler null"), r.IndexOf("terminate"));
+    }
+    EXPECT_EQ(r.liveObjects.load(), 0) << "every reference released";
+    EXPECT_EQ(f.factory.RefCount(), 1) << "the host's extra factory reference given back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LoaderLifecycle,
+                         testing::Values(LifecycleCase{"SeparateController", false, true, false},
+                                         LifecycleCase{"SingleObject", true, true, false},
+                                         LifecycleCase{"NoController", false, false, false},
+                                         LifecycleCase{"FailingInitialize", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Loader, OnlyMainBusesTakeChannelsAndSurplusChannelsGetScratch)
+{
+    FakePluginConfig config;
+    config.audioInputs = {BusSpec{4}, BusSpec{2, kAux}};
+    config.audioOutputs = {BusSpec{2}, BusSpec{2, kAux, BusInfo::kDefaultActive}};
+    LoaderFixture f(config);
+    f.loader->setupProcessing();
+    ASSERT_TRUE(f.Block());
+    const auto& r = f.record;
+    EXPECT_EQ(r.Count("activateBus audio out 1 off"), 1) << "a default-active aux bus is switched off";
+    EXPECT_EQ(r.Count("activateBus audio in 1 on"), 0);
+    ASSERT_EQ(r.blocks.size(), 1u);
+    EXPECT_EQ(r.blocks[0].firstInputSilence, 0u) << "an active main input keeps its silence flags";
+    EXPECT_EQ(r.blocks[0].outputChannels, 2) << "the aux output has no channels";
+    EXPECT_EQ(f.loader->FedOutputChannels(), 2);
+    EXPECT_EQ(f.outputs[0][kBlock - 1], FakePlugin::kOutputValue);
+    EXPECT_EQ(f.outputs[2][0], 0.0f) << "channel 2 belongs to no bus";
+}
+
+TEST(Loader, LongBlocksArePiecesOfTheSetUpSizeWithEventsAndPointsMoved)
+{
+    LoaderFixture f(WithParameters(2));
+    f.loader->setupProcessing();
+    Event note{};
+    note.type = Event::kNoteOnEvent;
+    note.sampleOffset = 10;
+    f.loader->InputEvents()->addEvent(note);
+    note.sampleOffset = 600;
+    f.loader->InputEvents()->addEvent(note);
+    int32 index = 0;
+    f.loader->InputChanges().addParameterData(1, index)->addPoint(700, 0.7, index);
+    f.loader->AddParameterChange(0, 0.3, 0);
+    ASSERT_TRUE(f.Block(1000));
+
+    const auto& blocks = f.record.blocks;
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[0].numSamples, 256);
+    EXPECT_EQ(blocks[3].numSamples, 1000 - 3 * 256);
+    ASSERT_EQ(blocks[0].events.size(), 1u);
+    EXPECT_EQ(blocks[0].events[0].sampleOffset, 10);
+    ASSERT_EQ(blocks[2].events.size(), 1u);
+    EXPECT_EQ(blocks[2].events[0].sampleOffset, 600 - 512);
+    EXPECT_TRUE(blocks[1].events.empty());
+    ASSERT_EQ(blocks[0].points.size(), 1u);
+    EXPECT_EQ(blocks[0].points[0].id, 0u) << "the main thread's change in the first piece";
+    ASSERT_EQ(blocks[2].points.size(), 1u);
+    EXPECT_EQ(blocks[2].points[0].offset, 700 - 512);
+    for (int s : {0, 255, 256, 999})
+        EXPECT_EQ(f.outputs[1][s], FakePlugin::kOutputValue) << "sample " << s;
+
+    ASSERT_TRUE(f.Block(64));
+    EXPECT_TRUE(f.record.blocks.back().events.empty()) << "the block's lists are emptied";
+    EXPECT_TRUE(f.record.blocks.back().points.empty());
+}
+
+TEST(Loader, ParameterChangesCrossInBothDirections)
+{
+    FakePluginConfig config = WithParameters(4);
+    config.outputChanges = {{2, 0.125}};
+    LoaderFixture f(config);
+    f.loader->setupProcessing();
+    ASSERT_NE(f.loader->Controller(), nullptr);
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+
+    handler->beginEdit(3);
+    handler->performEdit(3, 0.75);
+    handler->endEdit(3);
+    ASSERT_EQ(f.owner.edits.size(), 3u);
+    EXPECT_EQ(f.owner.edits[0].what, "touch");
+    EXPECT_EQ(f.owner.edits[1].id, "3");
+    EXPECT_DOUBLE_EQ(f.owner.edits[1].value, 0.75);
+    EXPECT_EQ(f.owner.edits[2].what, "release");
+
+    ASSERT_TRUE(f.Block());
+    ASSERT_EQ(f.record.blocks[0].points.size(), 1u);
+    EXPECT_EQ(f.record.blocks[0].points[0].id, 3u);
+    EXPECT_DOUBLE_EQ(f.record.blocks[0].points[0].value, 0.75);
+
+    EXPECT_EQ(f.record.controllerValues.count(2), 0u) << "output changes wait for the timer";
+    f.loader->onTimer(nullptr);
+    EXPECT_DOUBLE_EQ(f.record.controllerValues.at(2), 0.125);
+}
+
+TEST(Loader, APlugInWithoutParametersTakesChangesWithoutFault)
+{
+    LoaderFixture f(WithParameters(0));
+    f.loader->setupProcessing();
+    for (int i = 0; i < 1000; ++i)
+        f.loader->AddParameterChange(static_cast<ParamID>(i % 10), 0.5, 0);
+    EXPECT_TRUE(f.Block());
+}
+
+TEST(Loader, RestartsAnswerByFlagAndRebuildBusesWhileInactive)
+{
+    FakePluginConfig config = WithParameters(1);
+    config.eventInputs = 0;
+    config.midiMapping = true;
+    LoaderFixture f(config);
+    f.loader->setupProcessing();
+    ASSERT_TRUE(f.Block());
+    EXPECT_EQ(f.loader->InputEvents(), nullptr);
+
+    f.factory.Config().eventInputs = 1;
+    f.factory.Config().controllers[{0, 7}] = 0;
+    const size_t before = f.record.calls.size();
+    EXPECT_EQ(f.loader->restartComponent(kIoChanged), kResultOk);
+    EXPECT_NE(f.loader->InputEvents(), nullptr) << "the new event bus gets its list";
+    std::vector<std::string> restart(f.record.calls.begin() + static_cast<long>(before), f.record.calls.end());
+    ASSERT_FALSE(restart.empty());
+    EXPECT_EQ(restart.front(), "setProcessing false");
+    EXPECT_EQ(restart.back(), "setActive true");
+    for (const auto& call : restart)
+        EXPECT_EQ(call.find("while active"), std::string::npos) << call;
+    ASSERT_TRUE(f.Block());
+    EXPECT_EQ(f.record.Count("setProcessing true"), 2);
+
+    EXPECT_EQ(f.loader->MidiTables().Controllers(0)->at(7).load(), CMidiMappingTables::kNone);
+    EXPECT_EQ(f.loader->restartComponent(kMidiCCAssignmentChanged), kResultOk);
+    EXPECT_EQ(f.loader->MidiTables().Controllers(0)->at(7).load(), 0);
+    EXPECT_EQ(f.loader->restartComponent(kLatencyChanged), kResultOk);
+    EXPECT_EQ(f.loader->restartComponent(kParamValuesChanged), kResultOk);
+    EXPECT_EQ(f.loader->restartComponent(kReloadComponent), kResultFalse);
+}
+
+TEST(Loader, ProgramChangeTablesComeFromUnitsWithProgramLists)
+{
+    struct Case {
+        bool unitInfo;
+        ProgramListID list;
+        int32 expectedId;
+    };
+    for (const Case& c : {Case{true, 5, 1}, Case{true, kNoProgramListId, -1}, Case{false, 5, -1}}) {
+        FakePluginConfig config = WithParameters(1);
+        config.parameters.push_back({1, u"Program", ParameterInfo::kIsProgramChange | ParameterInfo::kIsList, 4, 0, 1});
+        config.unitInfo = c.unitInfo;
+        config.programList = c.list;
+        LoaderFixture f(config);
+        for (int channel : {0, 15}) {
+            EXPECT_EQ(f.loader->MidiTables().ProgramChangeParameter(channel), c.expectedId);
+            EXPECT_EQ(f.loader->MidiTables().ProgramChangeSteps(channel), c.expectedId < 0 ? 0 : 4);
+        }
+        EXPECT_EQ(f.loader->MidiTables().Controllers(0), nullptr) << "no MIDI mapping, no tables";
+    }
+}
+
+TEST(Loader, AnswersAsTheHostApplication)
+{
+    LoaderFixture f(WithParameters(0));
+    Vst::String128 name{};
+    EXPECT_EQ(f.loader->getName(name), kResultOk);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"Vantrel Host Bridge");
+
+    struct Case {
+        FUID cid;
+        FUID iid;
+        tresult result;
+    };
+    for (const Case& c : {Case{IMessage::iid, IMessage::iid, kResultTrue},
+                          Case{IAttributeList::iid, IAttributeList::iid, kResultTrue},
+                          Case{IMessage::iid, IAttributeList::iid, kResultFalse}}) {
+        void* object = reinterpret_cast<void*>(1);
+        TUID cid;
+        TUID iid;
+        c.cid.toTUID(cid);
+        c.iid.toTUID(iid);
+        EXPECT_EQ(f.loader->createInstance(cid, iid, &object), c.result);
+        EXPECT_EQ(object != nullptr, c.result == kResultTrue);
+        if (object != nullptr)
+            static_cast<FUnknown*>(object)->release();
+    }
+    void* face = nullptr;
+    EXPECT_EQ(f.loader->queryInterface(IUnitHandler::iid, &face), kResultOk);
+    EXPECT_EQ(f.loader->queryInterface(IEditController::iid, &face), kNoInterface);
+    EXPECT_EQ(face, nullptr);
+}
+
+TEST(Loader, WithoutAControllerRateTheSetupFallsBackTo44100)
+{
+    FakePluginRecord record;
+    FakeFactory factory(WithParameters(0), record);
+    RecordingOwner owner(nullptr);
+    PClassInfo info{};
+    factory.getClassInfo(0, &info);
+    factory.addRef();
+    {
+        CVST3Loader loader(&factory, info, &owner);
+        EXPECT_TRUE(loader.setupProcessing());
+    }
+    EXPECT_DOUBLE_EQ(record.setup.sampleRate, 44100.0);
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+// The AAX view container the editor is placed in: its type, its native window and the sizes asked for.
+#include "AAX_IViewContainer.h"
+
+#include <utility>
+#include <vector>
+
+class RecordingViewContainer : public AAX_IViewContainer {
+public:
+    RecordingViewContainer(int32_t type, void* window) : mType(type), mWindow(window) {}
+
+    int32_t GetType() override { return mType; }
+    void* GetPtr() override { return mWindow; }
+    AAX_Result SetViewSize(float vertical, float horizontal) override
+    {
+        sizes.emplace_back(vertical, horizontal);
+        return AAX_SUCCESS;
+    }
+
+    std::vector<std::pair<float, float>> sizes;
+
+private:
+    int32_t mType;
+    void* mWindow;
+};

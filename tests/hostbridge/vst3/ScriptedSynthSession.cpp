@@ -1,0 +1,79 @@
+#include "ScriptedSynthSession.h"
+
+#include "CDynamicLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <sstream>
+#include <vector>
+
+std::string ScriptedSynthSession::BundlePath()
+{
+    return SCRIPTED_SYNTH_BUNDLE;
+}
+
+ScriptedSynthSession::ScriptedSynthSession(const std::string& script)
+    : mHandle(::dlopen(CDynamicLibrary::ModuleFileFor(BundlePath()).c_str(), RTLD_NOW | RTLD_LOCAL))
+{
+    if (mHandle == nullptr)
+        throw std::runtime_error(std::string("scripted synth not loaded: ") + ::dlerror());
+    mConfigure = reinterpret_cast<ScriptedSynthConfigureFunction>(::dlsym(mHandle, SCRIPTED_SYNTH_CONFIGURE));
+    mReadLog = reinterpret_cast<ScriptedSynthReadLogFunction>(::dlsym(mHandle, SCRIPTED_SYNTH_READ_LOG));
+    mClearLog = reinterpret_cast<ScriptedSynthClearLogFunction>(::dlsym(mHandle, SCRIPTED_SYNTH_CLEAR_LOG));
+    mFire = reinterpret_cast<ScriptedSynthFireFunction>(::dlsym(mHandle, SCRIPTED_SYNTH_FIRE));
+    EXPECT_TRUE(Configure(script)) << script;
+    ClearLog();
+}
+
+ScriptedSynthSession::~ScriptedSynthSession()
+{
+    ::dlclose(mHandle);
+}
+
+bool ScriptedSynthSession::Configure(const std::string& script)
+{
+    return mConfigure(script.c_str());
+}
+
+bool ScriptedSynthSession::Fire(const std::string& command)
+{
+    return mFire(command.c_str());
+}
+
+std::string ScriptedSynthSession::Log() const
+{
+    std::vector<char> buffer(mReadLog(nullptr, 0) + 1);
+    mReadLog(buffer.data(), buffer.size());
+    return buffer.data();
+}
+
+void ScriptedSynthSession::ClearLog()
+{
+    mClearLog();
+}
+
+bool ScriptedSynthSession::Logged(const std::string& line) const
+{
+    return LineOf(line) >= 0;
+}
+
+int ScriptedSynthSession::CountOf(const std::string& part) const
+{
+    const std::string log = Log();
+    int count = 0;
+    for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+int ScriptedSynthSession::LineOf(const std::string& line) const
+{
+    std::istringstream lines(Log());
+    std::string current;
+    for (int index = 0; std::getline(lines, current); ++index)
+        if (current.rfind(line, 0) == 0)
+            return index;
+    return -1;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// Opens the scripted test synth's module beside the host under test (both share the loaded module),
+// chooses its variant and reads its call log.
+#include "ScriptedSynthControl.h"
+
+#include <string>
+
+class ScriptedSynthSession {
+public:
+    // The bundle folder, as the host is given it.
+    static std::string BundlePath();
+
+    explicit ScriptedSynthSession(const std::string& script = "");
+    ~ScriptedSynthSession();
+    ScriptedSynthSession(const ScriptedSynthSession&) = delete;
+    ScriptedSynthSession& operator=(const ScriptedSynthSession&) = delete;
+
+    bool Configure(const std::string& script);
+    bool Fire(const std::string& command);
+    std::string Log() const;
+    void ClearLog();
+    bool Logged(const std::string& line) const;
+    int CountOf(const std::string& part) const;
+    // Position of the first line that starts with `line`, or -1.
+    int LineOf(const std::string& line) const;
+
+private:
+    void* mHandle;
+    ScriptedSynthConfigureFunction mConfigure;
+    ScriptedSynthReadLogFunction mReadLog;
+    ScriptedSynthClearLogFunction mClearLog;
+    ScriptedSynthFireFunction mFire;
+};
