@@ -20,13 +20,13 @@ TEST(LogCost, OneCallNeitherAllocatesNorLocks)
     const std::string text = "text";
 
     {
-        CallCounting counting;
+        Counting counting;
         CLog::Info("dropped", "value ", text, ' ', 42, ' ', 3.5);
         EXPECT_EQ(counting.Allocations(), 0);
         EXPECT_EQ(counting.Locks(), 0);
     }
     {
-        CallCounting counting;
+        Counting counting;
         CLog::Info("written", "value ", text, ' ', 42, ' ', 3.5);
         EXPECT_EQ(counting.Allocations(), 0);
         EXPECT_EQ(counting.Locks(), 0);
@@ -37,7 +37,7 @@ TEST(LogCost, OneCallNeitherAllocatesNorLocks)
 
 TEST(LogCost, CountersSeeAllocationsAndLocks)
 {
-    CallCounting counting;
+    Counting counting;
     std::mutex mutex;
     mutex.lock();
     mutex.unlock();
