@@ -111,6 +111,11 @@ void UpdaterWindow::ShowProductMissing()
 
 void UpdaterWindow::timerCallback()
 {
+    // A completed install has said its last word: only the quit remains.
+    if (mInstallCompleted) {
+        closeButtonPressed();
+        return;
+    }
     mUpdateManager.Poll();
     mUpdateManager.ProcessCompletedInstall();
     try {
@@ -144,6 +149,9 @@ void UpdaterWindow::timerCallback()
 
 void UpdaterWindow::OnEvent(const UpdateManager::ProductChangedEvent&)
 {
+    // Discarding the installed file changes the state again ("update needed"); that is no news.
+    if (mInstallCompleted)
+        return;
     try {
         UpdateManager::ProductData& product = Product();
         const ProductState state = product.installer.GetState();
@@ -188,6 +196,7 @@ void UpdaterWindow::OnEvent(const UpdateManager::ProductChangedEvent&)
                 mPanel.SetProgress(progress);
             break;
         case ProductState::InstallComplete:
+            mInstallCompleted = true;
             mUpdateManager.DiscardDownload(mProductKey);
             mRelaunch = true;
             mFinished = true;

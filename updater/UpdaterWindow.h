@@ -52,6 +52,7 @@ private:
     UpdateManager::ProductKey mProductKey;
     bool mRelaunch = false;
     bool mInstallStarted = false;
+    bool mInstallCompleted = false;
     int32_t mRetries = 0;
 };
 

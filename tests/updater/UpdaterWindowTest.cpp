@@ -55,11 +55,15 @@ protected:
         throw std::logic_error("no button " + text.toStdString());
     }
 
+    bool ShowsButtons() { return ButtonSaying("Quit").isVisible() || ButtonSaying("Launch Installer").isVisible(); }
+
     bool ShowsFailedInstall()
     {
         return Message() == "Install failed." && ButtonSaying("Quit").isVisible() &&
                ButtonSaying("Launch Installer").isVisible();
     }
+
+    static bool QuitRequested() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
 
     void Snapshot(const char* name)
     {
@@ -91,11 +95,15 @@ TEST_F(UpdaterWindowTest, ShowsTheDownloadThenInstallsAndAsksForTheProduct)
     Snapshot("window-downloading.png");
 
     release.server->SetThrottle(0);
-    ASSERT_TRUE(RunMessageLoopUntil([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); },
-                                    std::chrono::seconds(60)));
+    ASSERT_TRUE(RunMessageLoopUntil(QuitRequested, std::chrono::seconds(60)));
     EXPECT_TRUE(window->IsRelaunchRequested());
     EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
     EXPECT_FALSE(std::filesystem::exists(release.Installer()));
+
+    // What the window last shows, until the quit arrives: the install, never a failure.
+    RunMessageLoopUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(Message(), "Install in progress...");
+    EXPECT_FALSE(ShowsButtons());
 }
 
 TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
@@ -114,7 +122,7 @@ TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20)));
 
     ButtonSaying("Quit").triggerClick();
-    ASSERT_TRUE(RunMessageLoopUntil([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }));
+    ASSERT_TRUE(RunMessageLoopUntil(QuitRequested));
     EXPECT_FALSE(window->IsRelaunchRequested());
 }
 
