@@ -6,6 +6,7 @@
 #include "FileDigest.h"
 #include "PrivateFolder.h"
 #include "Version.h"
+#include "platform/LastError.h"
 #include "platform/Process.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -177,7 +178,15 @@ bool Installer::SpawnInstaller(const std::string& path, bool silent)
     std::vector<std::string> arguments{path};
     if (silent)
         arguments.emplace_back("/SILENT");
-    return Platform::RunProgramAndWait(path, arguments) == 0;
+    const Platform::ProgramRun run = Platform::RunProgramAndWait(path, arguments);
+    if (run.startError != 0)
+        CLog::Error(kInstallCategory, "Failed to start installer ", path, ": ",
+                    Platform::SystemErrorText(static_cast<uint32_t>(run.startError)));
+    else if (run.signal != 0)
+        CLog::Error(kInstallCategory, "Installer ", path, " ended by signal ", run.signal);
+    else if (run.exitCode != 0)
+        CLog::Error(kInstallCategory, "Installer ", path, " ended with exit code ", run.exitCode);
+    return run.startError == 0 && run.exitCode == 0;
 }
 
 } // namespace Vantrel::UpdateManager

@@ -4,7 +4,6 @@
 #include "QuitRequest.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -61,7 +60,7 @@ UpdateManager::ProductData& UpdaterWindow::Product()
     return mUpdateManager.GetProductData(mProductKey);
 }
 
-void UpdaterWindow::BeginUpdate()
+bool UpdaterWindow::BeginUpdate()
 {
     mPanel.setBounds(0, 0, kPanelWidth, kPanelHeight);
     mRetries = 0;
@@ -70,15 +69,15 @@ void UpdaterWindow::BeginUpdate()
     try {
         const ProductState state = Product().installer.GetState();
         if (state == ProductState::Unknown || state == ProductState::UnsupportedOS || state == ProductState::Error)
-            std::exit(1);
+            return false;
         if (!mUpdateManager.LaunchDownload(mProductKey, true)) {
             if (!mUpdateManager.GetRefusal().empty())
                 std::cout << "Error: " << mUpdateManager.GetRefusal() << std::endl;
-            std::exit(1);
+            return false;
         }
         mPanel.SetMessage("Downloading latest version...");
     } catch (const std::out_of_range&) {
-        std::exit(1);
+        return false;
     }
 
     setUsingNativeTitleBar(true);
@@ -88,6 +87,7 @@ void UpdaterWindow::BeginUpdate()
     toFront(true);
     setAlwaysOnTop(true);
     startTimer(kTimerMilliseconds);
+    return true;
 }
 
 void UpdaterWindow::ShowFailure()

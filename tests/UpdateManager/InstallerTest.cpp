@@ -237,6 +237,23 @@ TEST_F(InstallerRun, ProgramThatCannotStartFails)
     const std::string notAProgram = downloads.Write("garbage.exe", "\x7f" "ELF not really");
     EXPECT_FALSE(Installer::SpawnInstaller(notAProgram, true));
     EXPECT_FALSE(Installer::SpawnInstaller(downloads / "missing.exe", true));
+    EndEngine();
+    // "Install failed." comes with its reason in the log.
+    EXPECT_NE(output.Text().find("| error  | Failed to start installer " + notAProgram + ": Exec format error\n"),
+              std::string::npos) << output.Text();
+    EXPECT_NE(output.Text().find("| error  | Failed to start installer " + downloads / "missing.exe" +
+                                 ": No such file or directory\n"),
+              std::string::npos);
+}
+
+TEST_F(InstallerRun, FailedRunLogsHowTheInstallerEnded)
+{
+    Installer installer = Downloaded("exit 4", true);
+    installer.Install();
+    EXPECT_EQ(installer.GetState(), ProductState::Error);
+    EndEngine();
+    EXPECT_NE(output.Text().find("| error  | Installer " + installer_path + " ended with exit code 4\n"),
+              std::string::npos) << output.Text();
 }
 
 } // namespace

@@ -24,6 +24,7 @@ struct UpdaterRun {
 };
 
 // Runs the updater with `arguments` and waits for it (bounded: a hung updater is killed and fails).
+// Its standard output and standard error are kept together in `output`.
 UpdaterRun RunUpdater(const std::vector<std::string>& arguments)
 {
     TempFolder outputFolder;
@@ -32,6 +33,7 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments)
     run.pid = fork();
     if (run.pid == 0) {
         freopen(outputFile.c_str(), "w", stdout);
+        dup2(fileno(stdout), STDERR_FILENO);
         // The X libraries that the toolkit loads and unloads leave allocations the leak checker cannot
         // attribute, and it would turn them into exit code 1; the in-process tests check our own code.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -56,6 +58,13 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments)
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = ReadFile(outputFile);
     return run;
+}
+
+// An end through the application's own shutdown: nothing left alive for the toolkit to report.
+void ExpectOrderlyEnd(const UpdaterRun& run, const std::string& what)
+{
+    EXPECT_EQ(run.output.find("Leaked objects"), std::string::npos) << what << "\n" << run.output;
+    EXPECT_EQ(run.output.find("JUCE Assertion"), std::string::npos) << what << "\n" << run.output;
 }
 
 std::vector<std::string> Arguments(const ReleaseFixture& release, std::vector<std::string> relaunch)
@@ -103,6 +112,7 @@ TEST(UpdaterProgram, UpdateThatCannotStartEndsWithOne)
         const UpdaterRun run = RunUpdater(arguments);
         EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
         EXPECT_FALSE(std::filesystem::exists(release.product + ".pid")) << c.what;
+        ExpectOrderlyEnd(run, c.what);
     }
 }
 
@@ -147,11 +157,19 @@ TEST(UpdaterProgram, CommandLineMistakesEndWithOne)
         {{"--", "app", "--product-sku", "x"}, "Usage: updater"},
         {{"--product-sku", "X", "--server", "http://127.0.0.1:99999999"}, "Invalid server address 'http://127.0.0.1:99999999'"},
         {{"--product-sku", "X", "--server", "http://[bad"}, "Invalid server address 'http://[bad'"},
+        {{"--product-sku", "X", "--server", "http://ann:Secret7@127.0.0.1:99999999"},
+         "Invalid server address 'http://127.0.0.1:99999999': "},
+        {{"--product-sku", "X", "--server", "127.0.0.1:1/api\r\nX-Injected: yes"},
+         "': it holds a line break or another control character"},
+        {{"--product-sku", "X", "--server", "127.0.0.1:1/api\nX-Injected: yes"},
+         "': it holds a line break or another control character"},
     };
     for (const Case& c : cases) {
         const UpdaterRun run = RunUpdater(c.arguments);
         EXPECT_EQ(run.exitCode, 1) << c.says;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Secret7"), std::string::npos) << run.output;
+        ExpectOrderlyEnd(run, c.says);
     }
 }
 

@@ -34,7 +34,7 @@ protected:
     void Open(const ReleaseFixture& release)
     {
         window = std::make_unique<UpdaterWindow>(ReleaseFixture::kSku, release.server->BaseAddress());
-        window->BeginUpdate();
+        ASSERT_TRUE(window->BeginUpdate());
     }
 
     juce::Component& Panel() { return *window->getContentComponent(); }
