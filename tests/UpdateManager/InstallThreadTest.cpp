@@ -11,6 +11,8 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 using namespace Vantrel::Testing;
@@ -97,6 +99,40 @@ TEST_F(InstallThreadTest, FinishedRecordsAreNeverDropped)
     for (size_t i = 0; i < installers.size(); ++i)
         EXPECT_EQ(NextFinished(), &installers[i]) << i;
     EXPECT_EQ(RunCount(), installers.size());
+}
+
+TEST(InstallThreadGuard, RunThatThrowsEndsTheRecordInErrorWithALogLine)
+{
+    TempFolder logFolder;
+    CapturedOutput output;
+    FreshEngine(logFolder, "install info\n");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("out of handles"); }, "failed: out of handles\n"},
+        {"anything else", [] { throw 42; }, "failed with an unknown exception\n"},
+    };
+    for (const Case& c : cases) {
+        Installer record;
+        record.Init("http://server/setup.exe", "/nowhere/setup.exe", ProductState::Unknown, "0.0", "1.0");
+        record.SetState(ProductState::InstallInProgress);
+        RunGuarded(record, c.run);
+        EXPECT_EQ(record.GetState(), ProductState::Error) << c.what;
+    }
+    Installer finished;
+    finished.SetState(ProductState::InstallComplete);
+    RunGuarded(finished, [] {});
+    EXPECT_EQ(finished.GetState(), ProductState::InstallComplete) << "a run that returns keeps its outcome";
+
+    EndEngine();
+    for (const Case& c : cases)
+        EXPECT_EQ(CountOf(output.Text(), std::string("| install         | error  | Installer run for \"/nowhere/setup.exe\" ") +
+                                             c.logged),
+                  1u)
+            << output.Text();
 }
 
 } // namespace
