@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "EngineConstants.h"
+#include "HttpAddress.h"
 #include "HttpClient.h"
 #include "InstallThread.h"
 #include "InstallerFileName.h"
@@ -162,7 +163,7 @@ void UpdateManager::DumpLocalData() const
         const auto field = [&fields](const char* label, const std::string& value) {
             fields << "\n  " << std::left << std::setw(16) << label << value;
         };
-        field("URL:", d.permalink);
+        field("URL:", WithoutUserInfo(d.permalink));
         field("SKU:", d.sku);
         field("Type:", d.type);
         field("Local version:", d.localVersion);

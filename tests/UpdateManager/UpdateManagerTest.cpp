@@ -172,6 +172,18 @@ TEST_F(UpdateManagerTest, InstallerNameThatCouldLeaveTheDownloadFolderIsAnUnusab
               std::string::npos);
 }
 
+TEST_F(UpdateManagerTest, ProductDumpShowsTheLinkWithoutItsUserInformation)
+{
+    Publish("SKU1", "exit 0", R"(, "permalink": "http://ann:Secret7@127.0.0.1:1/files/setup.exe")");
+    const ProductKey key{"SKU1", "soft"};
+    Manager(Server().BaseAddress()).CheckProduct(key, "0.0");
+    EXPECT_EQ(manager->GetProductData(key).description.permalink, "http://ann:Secret7@127.0.0.1:1/files/setup.exe");
+    EndEngine();
+    const std::string log = output.Text();
+    EXPECT_EQ(CountOf(log, "\n  URL:            http://127.0.0.1:1/files/setup.exe\n"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "Secret7"), 0u) << log;
+}
+
 // The whole road: query, a download cut off three times and resumed, the confirm file, a silent install.
 TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
 {
