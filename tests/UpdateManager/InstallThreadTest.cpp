@@ -73,8 +73,8 @@ TEST_F(InstallThreadTest, RunsInstallersInOrderAndHandsThemBack)
 
 TEST_F(InstallThreadTest, FullPendingQueueRefusesTheRecord)
 {
-    const std::string gate = folder / "gate";
-    Installer& blocking = Add("blocking", "while [ ! -e \"" + gate + "\" ]; do sleep 0.05; done");
+    InstallerGate gate(folder);
+    Installer& blocking = Add("blocking", gate.WaitCode());
     ASSERT_TRUE(InstallThread::Enqueue(&blocking));
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RunCopyOf(blocking.GetPath().string()) + ".args"); }))
         << "the first installer has started";
@@ -82,7 +82,7 @@ TEST_F(InstallThreadTest, FullPendingQueueRefusesTheRecord)
     for (size_t i = 0; i < InstallThread::kQueueCapacity; ++i)
         ASSERT_TRUE(InstallThread::Enqueue(&Add("queued" + std::to_string(i)))) << i;
     EXPECT_FALSE(InstallThread::Enqueue(&Add("one too many")));
-    folder.Write("gate", "");
+    gate.Open();
     EXPECT_EQ(NextFinished(), &blocking);
 }
 

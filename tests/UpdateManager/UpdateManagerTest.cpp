@@ -406,12 +406,12 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
 {
     FreshEngine(logFolder, "update_manager error\n");  // 34 products' worth of detail would overrun the ring
     // Products whose installers lie downloaded and confirmed, so that they start "installer available".
-    const std::string gate = downloads / "gate";
+    InstallerGate gate(downloads);
     std::filesystem::create_directory(Downloaded(""));
     std::vector<ProductKey> keys;
     for (size_t i = 0; i <= InstallThread::kQueueCapacity + 1; ++i) {
         const std::string sku = "P" + std::to_string(100 + i);
-        const std::string body = i == 0 ? "while [ ! -e \"" + gate + "\" ]; do sleep 0.05; done" : "exit 0";
+        const std::string body = i == 0 ? gate.WaitCode() : "exit 0";
         const std::string published = Publish(sku, body);
         std::filesystem::copy_file(published, Downloaded("setup-" + sku + ".exe"));
         WriteConfirmFile(Downloaded("setup-" + sku + ".exe.confirm"), FileSize(published), FileMd5Hex(published));
@@ -429,7 +429,7 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
     m.Poll();
     EXPECT_EQ(StateOf(keys.back()), ProductState::InstallerAvailable) << "the queue was full: not left in progress";
     EXPECT_EQ(StateOf(keys[keys.size() - 2]), ProductState::InstallInProgress);
-    downloads.Write("gate", "");
+    gate.Open();
     EndEngine();
     EXPECT_NE(output.Text().find("Install queue is full: installer for Product " + keys.back().first), std::string::npos);
 }

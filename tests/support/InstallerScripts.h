@@ -31,4 +31,27 @@ inline std::string RecordedArguments(const std::string& installer)
     return ReadFile(RunCopyOf(installer) + ".args");
 }
 
+// A gate at which blocking installer scripts wait. It opens when the object goes, whatever the test's
+// assertions did, and a script never waits for it longer than a minute: one that outlives its test
+// (a crash) ends on its own.
+class InstallerGate {
+public:
+    explicit InstallerGate(const TempFolder& folder) : mFolder(folder) {}
+    ~InstallerGate() { Open(); }
+    InstallerGate(const InstallerGate&) = delete;
+    InstallerGate& operator=(const InstallerGate&) = delete;
+
+    // Shell code that waits until the gate opens.
+    std::string WaitCode() const
+    {
+        return "i=0; while [ ! -e '" + mFolder / kName + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done";
+    }
+
+    void Open() const { mFolder.Write(kName, ""); }
+
+private:
+    static constexpr const char* kName = "gate";
+    const TempFolder& mFolder;
+};
+
 } // namespace Vantrel::Testing

@@ -25,7 +25,7 @@ protected:
     void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel); }
     void TearDown() override
     {
-        blocking.Write("gate", "");  // whatever happened, the install thread can end
+        gate.Open();  // whatever happened, the install thread can end
         window.reset();
         CSingleton<Vantrel::UpdateManager::InstallThread>::DestroyInstance();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -78,6 +78,9 @@ protected:
     Vantrel::Updater::UpdaterLookAndFeel lookAndFeel;
     Vantrel::Updater::MessageWindowReader messageWindow;
     TempFolder blocking;
+    InstallerGate gate{blocking};
+    // A record that keeps the install thread busy; it outlives the thread.
+    Vantrel::UpdateManager::Installer busy;
     std::unique_ptr<UpdaterWindow> window;
 };
 
@@ -129,9 +132,7 @@ TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
 TEST_F(UpdaterWindowTest, InstallerThatVanishedBeforeItsRunIsAFailedInstall)
 {
     // Keep the install thread busy so that the updater's installer waits its turn.
-    const std::string gate = blocking / "gate";
-    const std::string blocker = blocking.Write("blocker.sh", "#!/bin/sh\nwhile [ ! -e '" + gate + "' ]; do sleep 0.05; done\n");
-    Vantrel::UpdateManager::Installer busy;
+    const std::string blocker = WriteInstallerScript(blocking, "blocker.sh", gate.WaitCode());
     busy.Init("http://x/blocker.sh", blocker, Vantrel::UpdateManager::ProductState::Unknown, "0.0", "1.0");
     busy.SetExpectedFile(Vantrel::UpdateManager::FileSize(blocker), Vantrel::UpdateManager::FileMd5Hex(blocker));
     ASSERT_TRUE(Vantrel::UpdateManager::InstallThread::Enqueue(&busy));
@@ -141,7 +142,7 @@ TEST_F(UpdaterWindowTest, InstallerThatVanishedBeforeItsRunIsAFailedInstall)
     ASSERT_TRUE(RunMessageLoopUntil([&] { return Message() == "Install in progress..."; }, std::chrono::seconds(60)));
     RunMessageLoopUntil([] { return false; }, std::chrono::milliseconds(200));  // handed to the install thread
     std::filesystem::remove(release.Installer());
-    blocking.Write("gate", "");
+    gate.Open();
 
     EXPECT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20))) << Message();
     EXPECT_FALSE(window->IsRelaunchRequested());
