@@ -109,6 +109,20 @@ TEST_F(UpdaterWindowTest, ShowsTheDownloadThenInstallsAndAsksForTheProduct)
     EXPECT_FALSE(ShowsButtons());
 }
 
+TEST_F(UpdaterWindowTest, SixthPauseInARowEndsTheUpdateAsFailed)
+{
+    constexpr int64_t kCut = 5000;
+    ReleaseFixture release;
+    release.server->CutNextDownloads(kCut, 100);
+    Open(release);
+    ASSERT_TRUE(RunMessageLoopUntil(QuitRequested, std::chrono::seconds(60))) << Message();
+    EXPECT_EQ(Message(), "Update failed.");
+    EXPECT_FALSE(ShowsButtons());
+    EXPECT_FALSE(window->IsRelaunchRequested());
+    EXPECT_EQ(Vantrel::UpdateManager::FileSize(release.Installer()), 6 * kCut) << "the first download and five restarts";
+    EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".args")) << "nothing was installed";
+}
+
 TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
 {
     ReleaseFixture release("exit 1");
