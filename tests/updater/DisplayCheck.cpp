@@ -1,15 +1,18 @@
 // The toolkit's GUI side needs an X display, and without one it ends the process part-way through a
-// test. Every test of a GUI test program fails at once instead, saying why.
+// test. A GUI test program ends at once instead, saying why, with exit code 1: a failure, where tests
+// that gtest skipped would count as skipped.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <thread>
 
 namespace {
 
-bool DisplayOpens()
+bool DisplayOpensOnce()
 {
     using OpenDisplay = void* (*)(const char*);
     using CloseDisplay = int (*)(void*);
@@ -25,16 +28,29 @@ bool DisplayOpens()
     return display != nullptr;
 }
 
+// A display under load may turn a connection away for a moment: a few tries, a second apart.
+bool DisplayOpens()
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (DisplayOpensOnce())
+            return true;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return false;
+}
+
 class DisplayCheck : public testing::Environment {
 public:
     void SetUp() override
     {
-        if (!DisplayOpens()) {
-            const char* display = std::getenv("DISPLAY");
-            GTEST_FAIL() << "no X display could be opened (DISPLAY=\"" << (display != nullptr ? display : "")
-                         << "\"): run the tests through scripts/test.sh, which starts one virtual display for "
-                            "the whole run, or set DISPLAY";
-        }
+        if (DisplayOpens())
+            return;
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "no X display could be opened (DISPLAY=\"%s\"): run the tests through scripts/test.sh, "
+                     "which starts one virtual display for the whole run, or set DISPLAY\n",
+                     display != nullptr ? display : "");
+        std::exit(1);
     }
 };
 
