@@ -48,7 +48,8 @@ void PrintUsage()
 std::optional<std::string> ServerAddressProblem(const std::string& server)
 {
     // A line break would end the request line early and start a header of the address's choosing.
-    if (std::any_of(server.begin(), server.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    if (std::any_of(server.begin(), server.end(), isControl))
         return "it holds a line break or another control character";
     try {
         const Poco::URI uri(UpdateManager::WithDefaultScheme(server));

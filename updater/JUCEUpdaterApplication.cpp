@@ -2,7 +2,6 @@
 
 #include "CommandLine.h"
 
-
 namespace Vantrel::Updater {
 
 JUCEUpdaterApplication::~JUCEUpdaterApplication()
