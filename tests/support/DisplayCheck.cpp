@@ -1,4 +1,4 @@
-// The toolkit's GUI side needs an X display, and without one it ends the process part-way through a
+// A GUI test needs an X display, and without one the toolkit ends the process part-way through a
 // test. A GUI test program ends at once instead, saying why, with exit code 1: a failure, where tests
 // that gtest skipped would count as skipped.
 #include <gtest/gtest.h>
