@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <thread>
 
 using namespace Vantrel::Testing;
@@ -252,8 +253,9 @@ TEST_F(InstallerRun, FailedRunLogsHowTheInstallerEnded)
     installer.Install();
     EXPECT_EQ(installer.GetState(), ProductState::Error);
     EndEngine();
-    EXPECT_NE(output.Text().find("| error  | Installer " + installer_path + " ended with exit code 4\n"),
-              std::string::npos) << output.Text();
+    // The run is of the checked private copy, so the line names that copy.
+    EXPECT_TRUE(std::regex_search(output.Text(), std::regex(R"(\| error  \| Installer \S+/setup\.exe ended with exit code 4\n)")))
+        << output.Text();
 }
 
 } // namespace
