@@ -31,11 +31,16 @@ start_display() {
 }
 start_display
 
+# The JUCE-made instruments and peer host are built uninstrumented with the same flags in every
+# configuration: ccache compiles them once per run.
+export CCACHE_BASEDIR="$root"
+
 suite() {
   local name=$1
   shift
   echo "==== ${name} build ===="
-  cmake -S "$root" -B "$root/build/$name" -G Ninja "$@"
+  cmake -S "$root" -B "$root/build/$name" -G Ninja \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
   cmake --build "$root/build/$name" -j "$jobs"
   echo "==== ${name} tests ===="
   ctest --test-dir "$root/build/$name" -j "$jobs" --output-on-failure --timeout 300
