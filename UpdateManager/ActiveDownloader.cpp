@@ -21,6 +21,9 @@ ActiveDownloader::ActiveDownloader(const std::string& name) : mName(name) {}
 
 ActiveDownloader::~ActiveDownloader()
 {
+    // A worker whose thread could not be started (Create threw) has nothing to stop.
+    if (!mThread.joinable())
+        return;
     // Queued behind every job already sent, so those run first.
     Send([this] { mStopped = true; });
     mThread.join();

@@ -1,9 +1,15 @@
 #include "ConfirmFile.h"
 
+#include "BoundedJson.h"
+#include "RegularFile.h"
+
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <fcntl.h>
+
 #include <fstream>
+#include <stdexcept>
 
 namespace Vantrel::UpdateManager {
 
@@ -30,8 +36,20 @@ void WriteConfirmFile(const boost::filesystem::path& confirmFile, int64_t size, 
 
 int64_t ReadConfirmedSize(const boost::filesystem::path& confirmFile)
 {
+    const FileDescriptor input = OpenRegularFile(confirmFile.string(), O_RDONLY);
+    if (!input.IsValid())
+        throw std::runtime_error(SystemErrorText());
+    std::string text;
+    const bool read = ForEachBlock(input.Get(), [&text](std::string_view block) {
+        text.append(block);
+        return text.size() <= kLargestConfirmFile;
+    });
+    if (text.size() > kLargestConfirmFile)
+        throw std::runtime_error("larger than " + std::to_string(kLargestConfirmFile) + " bytes");
+    if (!read)
+        throw std::runtime_error(SystemErrorText());
     boost::property_tree::ptree tree;
-    boost::property_tree::read_json(confirmFile.string(), tree);
+    ReadBoundedJson(text, tree);
     return tree.get<int64_t>("size", 0);
 }
 

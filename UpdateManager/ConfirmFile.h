@@ -2,6 +2,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,8 +15,11 @@ boost::filesystem::path ConfirmFilePathOf(const boost::filesystem::path& install
 // Writes the file, replacing an older one; throws when it cannot be written.
 void WriteConfirmFile(const boost::filesystem::path& confirmFile, int64_t size, const std::string& checksum);
 
+// A confirm file holds two short members; anything much larger is not one.
+inline constexpr std::size_t kLargestConfirmFile = 64 * 1024;
+
 // The "size" member, a number or a string of digits; 0 when missing or unreadable. Throws when the file
-// cannot be read or is not JSON.
+// is no regular file, cannot be read, is larger than kLargestConfirmFile or is not JSON.
 int64_t ReadConfirmedSize(const boost::filesystem::path& confirmFile);
 
 } // namespace Vantrel::UpdateManager

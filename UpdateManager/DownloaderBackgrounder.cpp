@@ -11,6 +11,9 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -46,7 +49,12 @@ std::string NormalizeUrl(const std::string& url)
 } // namespace
 
 DownloaderBackgrounder::DownloaderBackgrounder(const std::string& name, std::chrono::milliseconds timeout)
-    : mHttpClient(timeout), mWorker(ActiveDownloader::Create(name))
+    : DownloaderBackgrounder(name, HttpLimits{.timeout = timeout})
+{
+}
+
+DownloaderBackgrounder::DownloaderBackgrounder(const std::string& name, const HttpLimits& limits)
+    : mHttpClient(limits), mWorker(ActiveDownloader::Create(name))
 {
 }
 
@@ -57,11 +65,12 @@ DownloaderBackgrounder::~DownloaderBackgrounder()
 
 void DownloaderBackgrounder::Download(DownloadRequest request)
 {
-    mState = DownloadState::Queued;
     if (boost::algorithm::istarts_with(request.url, "ftp")) {
-        CLog::Warning(kCategory, "No transfer for the ftp address ", WithoutUserInfo(request.url));
+        CLog::Error(kCategory, "Cannot download ", WithoutUserInfo(request.url), ": ftp is not supported");
+        Finish(DownloadState::Failed);
         return;
     }
+    mState = DownloadState::Queued;
     if (!boost::algorithm::istarts_with(request.url, kDefaultUrlScheme))
         request.url.insert(0, std::string(kDefaultUrlScheme) + "://");
     mWorker->Send([this, data = std::move(request)]() mutable { HttpDownload(data); });
@@ -124,41 +133,91 @@ DownloadState DownloaderBackgrounder::Transfer(DownloadRequest& data, const boos
     }
     mProgress = Fraction(data.offset, data.size);
 
-    std::ofstream file(path.string(), std::ios::binary | std::ios::app);
+    FileDescriptor file = OpenRegularFile(data.file, O_WRONLY | O_CREAT | O_APPEND);
+    if (!file.IsValid()) {
+        CLog::Error(kCategory, "Cannot open ", data.file, " for writing: ", SystemErrorText());
+        return DownloadState::Failed;
+    }
+    mBytesOnDisk = data.offset;
+    if (!HashBytesOnDisk(data))
+        return mStopCommands.Empty() ? DownloadState::Failed : DownloadState::Interrupted;
     mHttpClient.SetResumeOffset(data.offset).Open(url);
+    // A resumed request answered with anything but the part asked for must not land behind the bytes on
+    // disk: a whole body (200, or a part from byte 0) starts the file over, any other part is asked again
+    // from byte 0. A 416 confirms that the file is already whole.
     mExpectedTotal = mHttpClient.GetTotalSize();
+    const int status = mHttpClient.GetStatus();
+    const bool rangeAnswered = status == Poco::Net::HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE ||
+                               (status == Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT &&
+                                mHttpClient.GetRangeStart() == data.offset);
+    if (mHttpClient.IsOk() && data.offset > 0 && !rangeAnswered) {
+        const bool wholeBody = status != Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT || mHttpClient.GetRangeStart() == 0;
+        CLog::Warning(kCategory, "The server did not send ", WithoutUserInfo(url), " from byte ", data.offset, ": ",
+                      data.file, " starts over");
+        if (::ftruncate(file.Get(), 0) != 0) {
+            CLog::Error(kCategory, "Cannot empty ", data.file, ": ", SystemErrorText());
+            return DownloadState::Failed;
+        }
+        mBytesOnDisk = 0;
+        mDigest.Reset();
+        if (wholeBody)
+            mExpectedTotal -= data.offset; // the body is the file from its first byte
+        else
+            mExpectedTotal = mHttpClient.SetResumeOffset(0).Open(url).GetTotalSize();
+        data.offset = 0;
+    }
     if (!mHttpClient.IsOk())
         return mHttpClient.GetState() == TransferState::ConnectionFailed ? DownloadState::Interrupted
                                                                           : DownloadState::Failed;
-    if (RestartsFromZero(data)) {
-        CLog::Warning(kCategory, "The server sent the whole of ", WithoutUserInfo(url), " instead of the bytes from ",
-                      data.offset, ": ", data.file, " starts over");
-        mExpectedTotal -= data.offset;
-        data.offset = 0;
-        file.close();
-        file.open(path.string(), std::ios::binary | std::ios::trunc);
+    if (data.size > 0 && mExpectedTotal > data.size) {
+        CLog::Error(kCategory, "The server announces ", mExpectedTotal, " bytes for ", data.file, " while the release has ",
+                    data.size);
+        return DownloadState::Failed;
     }
     PublishProgress(data.offset);
-    return ReadBody(file);
+    const DownloadState outcome = ReadBody(data, file);
+    if (!file.Close()) {
+        CLog::Error(kCategory, "Cannot write ", data.file, ": ", SystemErrorText());
+        return DownloadState::Failed;
+    }
+    return outcome;
 }
 
-// A resumed request answered with anything but the part asked for carries the body from its first byte,
-// which must not land behind the bytes already on disk. A 416 confirms that the file is already whole.
-bool DownloaderBackgrounder::RestartsFromZero(const DownloadRequest& data) const
+// The bytes already on disk go into the digest first, so that the finished file needs no second read.
+// False when the file cannot be read or a stop came meanwhile.
+bool DownloaderBackgrounder::HashBytesOnDisk(const DownloadRequest& data)
 {
-    const int status = mHttpClient.GetStatus();
-    return data.offset > 0 && status != Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT &&
-           status != Poco::Net::HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE;
+    mDigest.Reset();
+    if (data.offset == 0)
+        return true;
+    const FileDescriptor input = OpenRegularFile(data.file, O_RDONLY);
+    const bool hashed = input.IsValid() && ForEachBlock(input.Get(), [this](std::string_view block) {
+        mDigest.Update(block);
+        return mStopCommands.Empty();
+    }, data.offset);
+    if (!hashed && mStopCommands.Empty())
+        CLog::Error(kCategory, "Cannot read ", data.file, ": ", SystemErrorText());
+    return hashed;
 }
 
-DownloadState DownloaderBackgrounder::ReadBody(std::ofstream& file)
+DownloadState DownloaderBackgrounder::ReadBody(const DownloadRequest& data, FileDescriptor& file)
 {
-    int32_t command = 0;
     while (mHttpClient.HasMore()) {
-        if (mHttpClient.ReadChunk(file) == 0)
+        const std::string_view chunk = mHttpClient.ReadChunk();
+        if (chunk.empty())
             return DownloadState::Interrupted;
-        PublishProgress(mHttpClient.GetPosition());
-        if (mStopCommands.TryPop(command))
+        if (data.size > 0 && mBytesOnDisk + static_cast<int64_t>(chunk.size()) > data.size) {
+            // More than the release holds: nothing the server sends is worth keeping.
+            CLog::Error(kCategory, "The server sends more than the ", data.size, " bytes of ", data.file, ": removed");
+            file.Close();
+            boost::system::error_code ignored;
+            boost::filesystem::remove(data.file, ignored);
+            return DownloadState::Failed;
+        }
+        if (!Append(data, file, chunk))
+            return DownloadState::Failed;
+        PublishProgress(mBytesOnDisk);
+        if (StopRequested())
             return DownloadState::Interrupted;
     }
     switch (mHttpClient.GetState()) {
@@ -171,8 +230,26 @@ DownloadState DownloaderBackgrounder::ReadBody(std::ofstream& file)
     }
 }
 
-// The size is tested against the total that the server announced for this transfer. A file that comes
-// with no checksum is never Verified: its installer would run unchecked.
+bool DownloaderBackgrounder::Append(const DownloadRequest& data, FileDescriptor& file, std::string_view bytes)
+{
+    if (!WriteAll(file.Get(), bytes)) {
+        CLog::Error(kCategory, "Cannot write ", data.file, ": ", SystemErrorText());
+        return false;
+    }
+    mDigest.Update(bytes);
+    mBytesOnDisk += static_cast<int64_t>(bytes.size());
+    return true;
+}
+
+bool DownloaderBackgrounder::StopRequested()
+{
+    int32_t command = 0;
+    return mStopCommands.TryPop(command);
+}
+
+// The size is tested against the total that the server announced for this transfer, the checksum is
+// that of the bytes this job wrote, after those it found. A file that comes with no checksum is never
+// Verified: its installer would run unchecked.
 DownloadState DownloaderBackgrounder::Verify(const DownloadRequest& data)
 {
     DownloadState result = DownloadState::Verified;
@@ -191,7 +268,7 @@ DownloadState DownloaderBackgrounder::Verify(const DownloadRequest& data)
         CLog::Warning(kCategory, "No expected checksum for ", data.file, ". Can't verify download.");
         return DownloadState::Failed;
     }
-    mChecksum = FileMd5Hex(data.file);
+    mChecksum = mDigest.HexDigest();
     CLog::Debug(kCategory, "Checksum : '", mChecksum, "'. Expected: '", data.checksum, "'");
     if (mChecksum != data.checksum) {
         CLog::Error(kCategory, "Bad checksum for ", data.file);

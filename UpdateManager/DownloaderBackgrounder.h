@@ -3,14 +3,15 @@
 #include "ActiveDownloader.h"
 #include "BlockingQueue.h"
 #include "HttpClient.h"
+#include "BackgroundMd5.h"
 #include "ProductModel.h"
+#include "RegularFile.h"
 
 #include <boost/filesystem/path.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,26 +20,27 @@ namespace Vantrel::UpdateManager {
 
 // A download's outcome, as the owner polls it. 3 is never set.
 enum class DownloadState : int32_t {
-    Queued = 0,      // accepted, its job has not started (or the address is an "ftp" one)
+    Queued = 0,      // accepted, its job has not started
     Running = 1,     // connecting, transferring or checking
     Interrupted = 2, // stopped or cut off; the partial file stays for a resume
     Verified = 4,    // the whole file is on disk and passed the size and checksum tests
-    Failed = 5,      // refused, broken, or failed a test
+    Failed = 5,      // refused (an "ftp" address too), broken, or failed a test
 };
 
 // Downloads one product's installer on a worker thread of its own, resuming from the bytes already on
-// disk, then tests the file's size and MD5. State and progress are atomics that the owner polls; every
+// disk, then tests the file's size and MD5; the digest is taken as the bytes arrive. State and progress are atomics that the owner polls; every
 // other member belongs to the worker thread while a job runs.
 class DownloaderBackgrounder {
 public:
     // The worker's thread starts at once. The timeout bounds each connect and each wait for data.
     explicit DownloaderBackgrounder(const std::string& name,
                                     std::chrono::milliseconds timeout = HttpClient::kDefaultTimeout);
+    DownloaderBackgrounder(const std::string& name, const HttpLimits& limits);
     ~DownloaderBackgrounder();
     DownloaderBackgrounder(const DownloaderBackgrounder&) = delete;
     DownloaderBackgrounder& operator=(const DownloaderBackgrounder&) = delete;
 
-    // Queues a job for the request; never refuses. An "ftp" address is accepted and nothing is transferred.
+    // Queues a job for the request. An "ftp" address, which it cannot fetch, fails at once.
     void Download(DownloadRequest request);
     // Asks a running job to stop after its current chunk; with `wait`, returns once that job has ended.
     void Stop(bool wait);
@@ -52,8 +54,10 @@ public:
 private:
     void HttpDownload(DownloadRequest& data);
     DownloadState Transfer(DownloadRequest& data, const boost::filesystem::path& path);
-    bool RestartsFromZero(const DownloadRequest& data) const;
-    DownloadState ReadBody(std::ofstream& file);
+    bool HashBytesOnDisk(const DownloadRequest& data);
+    DownloadState ReadBody(const DownloadRequest& data, FileDescriptor& file);
+    bool Append(const DownloadRequest& data, FileDescriptor& file, std::string_view bytes);
+    bool StopRequested();
     DownloadState Verify(const DownloadRequest& data);
     void Finish(DownloadState outcome);
     void PublishProgress(int64_t bytesOnDisk);
@@ -66,6 +70,8 @@ private:
     std::atomic<DownloadState> mState{DownloadState::Queued};
     HttpClient mHttpClient;
     int64_t mExpectedTotal = 0; // resume offset plus the body length announced for the current transfer
+    int64_t mBytesOnDisk = 0;   // the file's size as this job wrote it
+    BackgroundMd5 mDigest;      // of the file's bytes, those on disk before the transfer first
     std::string mChecksum;
     std::mutex mDownloadMutex; // held by a job for its whole run
     // Last, so that it is created once everything its jobs use exists and joined before any of it goes.

@@ -10,6 +10,13 @@ inline constexpr const char* kVersionNotInstalled = "not_installed";
 inline constexpr const char* kVersionUnknown = "unknown";
 inline constexpr const char* kDefaultUrlScheme = "http";
 
+// The updater's own folder inside the user's Downloads folder: installers and their confirm files lie
+// there, so that no name a server gives can reach a file of the user's. Beside them, ".locks" holds a
+// lock file per product and ".run" the copy of an installer that is run.
+inline constexpr const char* kDownloadSubfolder = "Vantrel Updates";
+inline constexpr const char* kLockSubfolder = ".locks";
+inline constexpr const char* kRunSubfolder = ".run";
+
 // The resources server asked when no other address is given: host (and port), without scheme or path.
 // Set by the build (VANTREL_DEFAULT_SERVER).
 inline constexpr const char* kDefaultResourcesServer = VANTREL_DEFAULT_SERVER;

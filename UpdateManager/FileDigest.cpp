@@ -1,34 +1,47 @@
 #include "FileDigest.h"
 
-#include <Poco/MD5Engine.h>
+#include "Md5.h"
+#include "RegularFile.h"
+
 #include <boost/filesystem/operations.hpp>
 
-#include <fstream>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Vantrel::UpdateManager {
 
-namespace {
-constexpr std::streamsize kBlockSize = 8192;
-}
-
 std::string FileMd5Hex(const std::string& path)
 {
-    boost::system::error_code error;
-    if (!boost::filesystem::exists(path, error) || error)
+    const FileDescriptor input = OpenRegularFile(path, O_RDONLY);
+    if (!input.IsValid())
         return {};
+    Md5 md5;
+    const bool read = ForEachBlock(input.Get(), [&md5](std::string_view block) {
+        md5.Update(block);
+        return true;
+    });
+    return read ? md5.HexDigest() : std::string();
+}
 
-    // A file that cannot be opened or read gives the digest of the bytes read so far.
-    std::ifstream input(path, std::ios::binary);
-    // Blocks go straight into the engine: a digest stream in between costs a sixth more time on a
-    // large installer and gives the same digest.
-    Poco::MD5Engine engine;
-    const auto block = std::make_unique<char[]>(kBlockSize);
-    while (input) {
-        input.read(block.get(), kBlockSize);
-        engine.update(block.get(), static_cast<std::size_t>(input.gcount()));
+std::optional<std::string> CopyWithMd5(const std::string& source, const std::string& target)
+{
+    const FileDescriptor input = OpenRegularFile(source, O_RDONLY);
+    if (!input.IsValid())
+        return std::nullopt;
+    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    if (!output.IsValid())
+        return std::nullopt;
+    Md5 md5;
+    const bool copied = ForEachBlock(input.Get(), [&](std::string_view block) {
+        md5.Update(block);
+        return WriteAll(output.Get(), block);
+    });
+    if (!copied || !output.Close()) {
+        ::unlink(target.c_str());
+        return std::nullopt;
     }
-    return Poco::DigestEngine::digestToHex(engine.digest());
+    return md5.HexDigest();
 }
 
 int64_t FileSize(const std::string& path)

@@ -49,6 +49,26 @@ void EraseAll(std::string& text, std::string_view part)
         text.erase(at, part.size());
 }
 
+// A request line ends at a line break and splits at blanks: control characters, blanks and DEL in a
+// path go percent-encoded, so that a path cannot end the line early or add a header.
+std::string EncodeRequestLineBreakers(std::string_view text)
+{
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f) {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0f];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
 } // namespace
 
 std::string RawPathAndQuery(const std::string& address)
@@ -57,7 +77,8 @@ std::string RawPathAndQuery(const std::string& address)
     const auto pathStart = address.find_first_of("/?#", start);
     if (pathStart == std::string::npos)
         return {};
-    return address.substr(pathStart, address.find('#', pathStart) - pathStart);
+    return EncodeRequestLineBreakers(
+        std::string_view(address).substr(pathStart, address.find('#', pathStart) - pathStart));
 }
 
 std::string WithDefaultScheme(const std::string& address)

@@ -9,7 +9,8 @@ namespace Vantrel::UpdateManager {
 std::string WithDefaultScheme(const std::string& address);
 
 // The path and query exactly as the address writes them, still percent-encoded (an encoded "/" stays one
-// character of its segment); empty when the address has neither.
+// character of its segment), with control characters, blanks and DEL percent-encoded as well; empty
+// when the address has neither.
 std::string RawPathAndQuery(const std::string& address);
 
 // The address without the user information of its authority (no user name, no password), for log lines.

@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 
+#include "BoundedJson.h"
 #include "CLog.h"
 #include "HttpAddress.h"
 #include "HttpSession.h"
@@ -13,6 +14,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <sstream>
@@ -22,6 +24,9 @@ namespace Vantrel::UpdateManager {
 namespace {
 
 constexpr const char* kCategory = "web";
+// How long a chunk that has bytes waits for more before it is handed out.
+constexpr auto kChunkPatience = std::chrono::milliseconds(50);
+using Clock = std::chrono::steady_clock;
 
 bool IsAcceptedStatus(int status)
 {
@@ -70,7 +75,11 @@ void AddBasicAuthentication(const Poco::URI& uri, Poco::Net::HTTPRequest& reques
 
 } // namespace
 
-HttpClient::HttpClient(std::chrono::milliseconds timeout) : mTimeout(timeout)
+HttpClient::HttpClient(std::chrono::milliseconds timeout) : HttpClient(HttpLimits{.timeout = timeout})
+{
+}
+
+HttpClient::HttpClient(const HttpLimits& limits) : mLimits(limits), mChunk(kChunkSize)
 {
 }
 
@@ -88,8 +97,12 @@ HttpClient& HttpClient::Open(const std::string& url)
     mProgress = 0.0;
     mBytesRead = 0;
     mBody = nullptr;
+    mBodyEnded = false;
+    mBodyBroken = false;
     mOk = false;
     mStatus = 0;
+    mRangeStart = -1;
+    SetContentLength(0);
 
     const std::string address = WithDefaultScheme(url);
     const Poco::URI uri(address);
@@ -117,7 +130,7 @@ void HttpClient::UseSessionFor(const Poco::URI& uri)
 {
     if (mSession && SessionServes(*mSession, uri))
         return;
-    mSession = MakeSession(uri, Poco::Timespan(std::chrono::microseconds(mTimeout).count()));
+    mSession = MakeSession(uri, Poco::Timespan(std::chrono::microseconds(mLimits.timeout).count()));
 }
 
 void HttpClient::SendAndReadHeader(Poco::Net::HTTPRequest& request)
@@ -137,11 +150,43 @@ void HttpClient::SendAndReadHeader(Poco::Net::HTTPRequest& request)
         response.write(header);
         CLog::Debug(kCategory, "Response Header: ", header.view());
     }
-    mContentLength = response.getContentLength64();
     mOk = IsAcceptedStatus(mStatus);
+    if (!SetContentLength(response.getContentLength64())) {
+        CLog::Error(kCategory, "Bad response header: Content-Length: ", response.getContentLength64(),
+                    " beyond any size from offset ", static_cast<int64_t>(mResumeOffset));
+        GiveUp(TransferState::BadResponse);
+        mOk = false;
+        return;
+    }
     if (mStatus == Poco::Net::HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE)
         CheckRangeNotSatisfiable(response);
+    if (mStatus == Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT)
+        ReadRangeStart(response);
+    mRateWindowStart = Clock::now();
+    mRateWindowBytes = 0;
     UpdateProgress();
+}
+
+// The body length and the total it makes with the resume offset; false when the total overflows.
+bool HttpClient::SetContentLength(int64_t length)
+{
+    int64_t total = -1;
+    if (length >= 0 && __builtin_add_overflow(static_cast<int64_t>(mResumeOffset), length, &total))
+        return false;
+    mContentLength = length;
+    mTotalSize = length >= 0 ? total : static_cast<int64_t>(mResumeOffset) - 1;
+    return true;
+}
+
+// "bytes FIRST-LAST/TOTAL": the body starts at FIRST. -1 when the header cannot be read.
+void HttpClient::ReadRangeStart(const Poco::Net::HTTPResponse& response)
+{
+    const std::string_view contentRange = response.get("Content-Range", "");
+    constexpr std::string_view kUnit = "bytes ";
+    const auto dash = contentRange.find('-');
+    if (contentRange.substr(0, kUnit.size()) != kUnit || dash == std::string_view::npos)
+        return;
+    mRangeStart = ParseSize(contentRange.substr(kUnit.size(), dash - kUnit.size())).value_or(-1);
 }
 
 // A 416 answer is a success when its total equals the resume offset: the whole body is already there.
@@ -157,7 +202,7 @@ void HttpClient::CheckRangeNotSatisfiable(const Poco::Net::HTTPResponse& respons
         mState = TransferState::BadResponse;
         return;
     }
-    mContentLength = *total - mResumeOffset;
+    SetContentLength(*total - mResumeOffset);
     mOk = mContentLength == 0;
 }
 
@@ -179,7 +224,7 @@ bool HttpClient::HasMore()
     }
     // A body that ends before its announced length was cut off (a dropped connection), not finished:
     // the caller keeps what came and resumes.
-    if (mBody->eof()) {
+    if (mBodyEnded) {
         const bool cutOff = length >= 0 && mBytesRead < length;
         mState = cutOff ? TransferState::Incomplete : TransferState::Finished;
         mBody = nullptr;
@@ -187,7 +232,7 @@ bool HttpClient::HasMore()
             CloseConnection();
         return false;
     }
-    if (!mBody->fail())
+    if (!mBodyBroken)
         return true;
     mBody = nullptr;
     CloseConnection();
@@ -195,22 +240,78 @@ bool HttpClient::HasMore()
     return false;
 }
 
-int64_t HttpClient::ReadChunk(std::ostream& out)
+std::string_view HttpClient::ReadChunk()
 {
     if (mBody == nullptr)
-        return 0;
-    mBody->read(mChunk.data(), static_cast<std::streamsize>(mChunk.size()));
-    const std::streamsize count = mBody->gcount();
-    if (count > 0) {
-        out.write(mChunk.data(), count);
-        mPosition = static_cast<int64_t>(out.tellp());
+        return {};
+    std::size_t filled = 0;
+    const bool healthy = FillChunk(filled);
+    if (filled > 0) {
+        mBytesRead += static_cast<int64_t>(filled);
+        mPosition = mResumeOffset + mBytesRead;
         UpdateProgress();
-        mBytesRead += count;
     }
     // A receive error or timeout leaves the connection in an unknown place of the body.
-    if (mBody->bad())
+    if (!healthy) {
+        mBodyBroken = true;
         CloseConnection();
-    return count;
+    } else {
+        CheckRate();
+    }
+    return {mChunk.data(), filled};
+}
+
+// Takes the bytes that the body's buffer holds, one receive at a time, until the chunk is full, the body
+// ends, or bytes have come and the next ones keep it waiting. False when a receive failed.
+bool HttpClient::FillChunk(std::size_t& filled)
+{
+    std::streambuf& body = *mBody->rdbuf();
+    const auto start = Clock::now();
+    try {
+        while (filled < mChunk.size()) {
+            const std::streamsize available = body.in_avail();
+            if (available <= 0) {
+                if (filled > 0 && Clock::now() - start >= kChunkPatience)
+                    return true;
+                if (std::streambuf::traits_type::eq_int_type(body.sgetc(), std::streambuf::traits_type::eof())) {
+                    mBodyEnded = true;
+                    return true;
+                }
+                continue;
+            }
+            const auto wanted = std::min<std::streamsize>(available, static_cast<std::streamsize>(mChunk.size() - filled));
+            filled += static_cast<std::size_t>(body.sgetn(mChunk.data() + filled, wanted));
+        }
+    } catch (const std::exception& error) {
+        CLog::Debug(kCategory, "Receive failed: ", ExceptionText(error));
+        return false;
+    }
+    return true;
+}
+
+// A body that moved less than the minimum over the last window is given up, as a stalled one is.
+void HttpClient::CheckRate()
+{
+    const auto now = Clock::now();
+    if (now - mRateWindowStart < mLimits.rateWindow)
+        return;
+    if (mBytesRead - mRateWindowBytes < mLimits.minimumBytes) {
+        CLog::Error(kCategory, "Transfer too slow: ", mBytesRead - mRateWindowBytes, " bytes in ",
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - mRateWindowStart).count(),
+                    " ms, less than ", mLimits.minimumBytes, " in ", mLimits.rateWindow.count(), " ms");
+        mBodyBroken = true;
+        CloseConnection();
+        return;
+    }
+    mRateWindowStart = now;
+    mRateWindowBytes = mBytesRead;
+}
+
+void HttpClient::GiveUp(TransferState state)
+{
+    mBody = nullptr;
+    CloseConnection();
+    mState = state;
 }
 
 void HttpClient::CloseConnection()
@@ -221,15 +322,13 @@ void HttpClient::CloseConnection()
 
 void HttpClient::UpdateProgress()
 {
-    const int64_t length = mContentLength;
-    const int64_t total = mResumeOffset + length;
-    mProgress = length >= 0 && total > 0 ? static_cast<double>(mPosition) / static_cast<double>(total) : 0.0;
+    const int64_t total = mTotalSize;
+    mProgress = mContentLength >= 0 && total > 0 ? static_cast<double>(mPosition) / static_cast<double>(total) : 0.0;
 }
 
 bool HttpClient::ExpectedEndReached() const
 {
-    const int64_t length = mContentLength;
-    return length >= 0 && mPosition >= mResumeOffset + length;
+    return mContentLength >= 0 && mPosition >= mTotalSize;
 }
 
 int64_t HttpClient::GetPosition() const
@@ -249,7 +348,7 @@ TransferState HttpClient::GetState() const
 
 int64_t HttpClient::GetTotalSize() const
 {
-    return mResumeOffset + mContentLength;
+    return mTotalSize;
 }
 
 int HttpClient::GetStatus() const
@@ -257,8 +356,14 @@ int HttpClient::GetStatus() const
     return mStatus;
 }
 
+int64_t HttpClient::GetRangeStart() const
+{
+    return mRangeStart;
+}
+
 bool HttpClient::GetJson(const std::string& url, boost::property_tree::ptree& out)
 {
+    const auto deadline = Clock::now() + mLimits.answerDeadline;
     try {
         Open(url);
     } catch (const Poco::SyntaxException& error) {
@@ -268,13 +373,24 @@ bool HttpClient::GetJson(const std::string& url, boost::property_tree::ptree& ou
     }
     if (!mOk)
         return false;
-    std::stringstream text;
-    while (HasMore())
-        ReadChunk(text);
+    std::string text;
+    while (HasMore()) {
+        text.append(ReadChunk());
+        if (text.size() > mLimits.largestAnswer || mContentLength > static_cast<int64_t>(mLimits.largestAnswer)) {
+            CLog::Error(kCategory, "Response larger than ", mLimits.largestAnswer, " bytes: refused");
+            GiveUp(TransferState::BadResponse);
+            return false;
+        }
+        if (Clock::now() > deadline) {
+            CLog::Error(kCategory, "No complete response within ", mLimits.answerDeadline.count(), " ms: given up");
+            GiveUp(TransferState::Incomplete);
+            return false;
+        }
+    }
     if (mState != TransferState::Finished)
         return false;
     try {
-        boost::property_tree::read_json(text, out);
+        ReadBoundedJson(text, out);
     } catch (const boost::property_tree::ptree_error& error) {
         CLog::Error(kCategory, "Invalid json format Response: ", error.what());
         return false;

@@ -2,7 +2,6 @@
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Poco {
 class URI;
@@ -31,6 +32,19 @@ enum class TransferState : int32_t {
     ConnectionFailed = 5, // no answer: connect, send or header receive failed
 };
 
+// What the client allows a server before it gives up on it.
+struct HttpLimits {
+    // Each connect, each send and each wait for data.
+    std::chrono::milliseconds timeout = std::chrono::seconds(10);
+    // A body that moves fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
+    // server that trickles a byte now and then would otherwise hold the client for as long as it likes.
+    int64_t minimumBytes = 1024;
+    std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
+    // GetJson: the whole query, connect to last byte, and the largest answer it takes.
+    std::chrono::milliseconds answerDeadline = std::chrono::seconds(60);
+    std::size_t largestAnswer = 1024 * 1024;
+};
+
 // One HTTP GET at a time, its body handed to the caller chunk by chunk. A body can be resumed from a
 // byte offset ("Range"), and user information in the address is sent as Basic authentication.
 // "http" addresses are fetched as they stand, "https" ones over a verified TLS connection.
@@ -39,11 +53,12 @@ enum class TransferState : int32_t {
 // then GetState. Position, progress and total size may be read from any thread.
 class HttpClient {
 public:
-    static constexpr std::size_t kChunkSize = 8192;
+    static constexpr std::size_t kChunkSize = 256 * 1024;
     static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(10);
 
     // The timeout bounds each connect, each send and each wait for data.
     explicit HttpClient(std::chrono::milliseconds timeout = kDefaultTimeout);
+    explicit HttpClient(const HttpLimits& limits);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -58,10 +73,12 @@ public:
     bool IsOk() const;
     // Whether ReadChunk may deliver more of the body; settles the state when it answers false.
     bool HasMore();
-    // Reads up to kChunkSize bytes of the body into `out`; returns their number.
-    int64_t ReadChunk(std::ostream& out);
+    // Reads up to kChunkSize bytes of the body; returns as soon as some bytes have come and no more are
+    // on their way for a moment, so that the caller hears from the transfer several times a second. The
+    // bytes stay valid until the next call. Empty when nothing more came.
+    std::string_view ReadChunk();
 
-    // Write position of the output after the last chunk.
+    // Resume offset plus the body bytes read so far.
     int64_t GetPosition() const;
     // Position over total size, 0 while the total is unknown.
     double GetProgress() const;
@@ -70,31 +87,45 @@ public:
     int64_t GetTotalSize() const;
     // HTTP status of the last response; 0 when there is none.
     int GetStatus() const;
+    // The first byte that a 206 answer's "Content-Range" says its body starts at; -1 for any other answer.
+    int64_t GetRangeStart() const;
 
     // The whole body of a GET, parsed as JSON into `out`. False, with a log line on "web", for an
-    // address that is not a URI, a body that is not JSON or a transfer that did not finish; false
-    // without one for a refused status or a failed connection (GetState tells which).
+    // address that is not a URI, a body that is not JSON (or nested too deeply), a body larger than the
+    // limit, a query that overran its deadline or a transfer that did not finish; false without one for
+    // a refused status or a failed connection (GetState tells which).
     bool GetJson(const std::string& url, boost::property_tree::ptree& out);
 
 private:
     void UseSessionFor(const Poco::URI& uri);
     void SendAndReadHeader(Poco::Net::HTTPRequest& request);
     void CheckRangeNotSatisfiable(const Poco::Net::HTTPResponse& response);
+    void ReadRangeStart(const Poco::Net::HTTPResponse& response);
+    bool SetContentLength(int64_t length);
+    bool FillChunk(std::size_t& filled);
+    void CheckRate();
+    void GiveUp(TransferState state);
     void CloseConnection();
     void UpdateProgress();
     bool ExpectedEndReached() const;
 
-    const std::chrono::milliseconds mTimeout;
+    const HttpLimits mLimits;
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for the first address, remade when it changes
     std::istream* mBody = nullptr;                           // owned by the session
-    std::array<char, kChunkSize> mChunk{};
+    std::vector<char> mChunk;
+    std::chrono::steady_clock::time_point mRateWindowStart;
+    int64_t mRateWindowBytes = 0; // bytes read when the current rate window began
+    int64_t mRangeStart = -1;
     int64_t mBytesRead = 0;
     std::atomic<double> mProgress{0.0};
     std::atomic<int64_t> mPosition{0};
     TransferState mState = TransferState::Started;
     bool mOk = false;
     int mStatus = 0;
+    bool mBodyEnded = false;  // the body's stream reached its end
+    bool mBodyBroken = false; // a receive failed, or the transfer was too slow
     std::atomic<int64_t> mContentLength{0};
+    std::atomic<int64_t> mTotalSize{0}; // resume offset plus content length; below the offset when none
     std::atomic<int64_t> mResumeOffset{0};
 };
 

@@ -8,9 +8,23 @@
 namespace Vantrel::UpdateManager {
 
 namespace {
+constexpr const char* kCategory = "install";
 constexpr auto kPollPeriod = std::chrono::milliseconds(500);
 constexpr auto kStopCheck = std::chrono::milliseconds(50);
 } // namespace
+
+void RunGuarded(Installer& record, const std::function<void()>& run)
+{
+    try {
+        run();
+        return;
+    } catch (const std::exception& error) {
+        CLog::Error(kCategory, "Installer run for ", record.GetPath(), " failed: ", error.what());
+    } catch (...) {
+        CLog::Error(kCategory, "Installer run for ", record.GetPath(), " failed with an unknown exception");
+    }
+    record.SetState(ProductState::Error);
+}
 
 InstallThread::InstallThread() : mWorker([this] { Run(); })
 {
@@ -52,7 +66,7 @@ void InstallThread::RunPending()
     while (mPending.pop(installer)) {
         if (installer == nullptr)
             continue;
-        installer->Install();
+        RunGuarded(*installer, [installer] { installer->Install(); });
         if (!mFinished.push(installer)) {
             mUnreturned = installer;
             return;
@@ -62,7 +76,7 @@ void InstallThread::RunPending()
 
 void InstallThread::Run()
 {
-    CLog::Info("install", "Start install thread");
+    CLog::Info(kCategory, "Start install thread");
     while (!mStop.load()) {
         RunPending();
         // Sleeps in short steps so that a stop does not wait out the whole period.

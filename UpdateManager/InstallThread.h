@@ -5,11 +5,16 @@
 #include <boost/lockfree/spsc_queue.hpp>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace Vantrel::UpdateManager {
 
 class Installer;
+
+// Runs `run`, one installer run for `record`: whatever it throws ends the record in "error" with a log
+// line, instead of ending the install thread and the process with it.
+void RunGuarded(Installer& record, const std::function<void()>& run);
 
 // The one background thread that runs installers, one after the other, and hands each record back when
 // its run is over. Records are borrowed: the update manager owns them and outlives this thread.

@@ -2,8 +2,11 @@
 
 #include "CLog.h"
 #include "ConfirmFile.h"
+#include "EngineConstants.h"
 #include "FileDigest.h"
+#include "PrivateFolder.h"
 #include "Version.h"
+#include "platform/LastError.h"
 #include "platform/Process.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -127,17 +130,28 @@ void Installer::SetExpectedFile(int64_t size, const std::string& checksum)
     mExpectedChecksum = checksum;
 }
 
-bool Installer::StillAsDownloaded() const
+// The confirm file alone is no proof: anyone who can write the download folder can write one, and the
+// file may change between a check and the start. So the installer is copied into a private folder while
+// it is hashed, and exactly the copy that matched the release runs.
+bool Installer::RunCheckedCopy() const
 {
-    // The confirm file alone is no proof: anyone who can write the download folder can write one.
-    const std::string path = mPath.string();
-    const int64_t size = FileSize(path);
-    if (mExpectedChecksum.empty() || size != mExpectedSize || FileMd5Hex(path) != mExpectedChecksum) {
-        CLog::Error(kInstallCategory, "Installer ", path, " does not match its release (size ", size, ", expected ",
-                    mExpectedSize, "): not run");
+    const fs::path runFolder = mPath.parent_path() / kRunSubfolder;
+    if (const auto problem = PreparePrivateFolder(runFolder)) {
+        CLog::Error(kInstallCategory, "Can't use ", runFolder.string(), ": ", *problem, ": installer not run");
         return false;
     }
-    return true;
+    const fs::path copy = runFolder / mPath.filename();
+    fs::remove(copy); // a copy left by an earlier run, of ours: the folder is private
+    const std::optional<std::string> md5 = CopyWithMd5(mPath.string(), copy.string());
+    const int64_t size = FileSize(copy.string());
+    const bool matches = md5 && !mExpectedChecksum.empty() && size == mExpectedSize && *md5 == mExpectedChecksum;
+    if (!matches)
+        CLog::Error(kInstallCategory, "Installer ", mPath.string(), " does not match its release (size ", size,
+                    ", expected ", mExpectedSize, "): not run");
+    const bool succeeded = matches && SpawnInstaller(copy.string(), mSilent);
+    boost::system::error_code ignored;
+    fs::remove(copy, ignored);
+    return succeeded;
 }
 
 void Installer::Install()
@@ -150,7 +164,7 @@ void Installer::Install()
             mState.store(ProductState::UpdateNeeded);
             return;
         }
-        const bool succeeded = StillAsDownloaded() && SpawnInstaller(mPath.string(), mSilent);
+        const bool succeeded = RunCheckedCopy();
         mState.store(succeeded ? ProductState::InstallComplete : ProductState::Error);
     } catch (const fs::filesystem_error& error) {
         CLog::Error(kInstallCategory, "Failed to run installer: ", error.what());
@@ -164,7 +178,15 @@ bool Installer::SpawnInstaller(const std::string& path, bool silent)
     std::vector<std::string> arguments{path};
     if (silent)
         arguments.emplace_back("/SILENT");
-    return Platform::RunProgramAndWait(path, arguments) == 0;
+    const Platform::ProgramRun run = Platform::RunProgramAndWait(path, arguments);
+    if (run.startError != 0)
+        CLog::Error(kInstallCategory, "Failed to start installer ", path, ": ",
+                    Platform::SystemErrorText(static_cast<uint32_t>(run.startError)));
+    else if (run.signal != 0)
+        CLog::Error(kInstallCategory, "Installer ", path, " ended by signal ", run.signal);
+    else if (run.exitCode != 0)
+        CLog::Error(kInstallCategory, "Installer ", path, " ended with exit code ", run.exitCode);
+    return run.startError == 0 && run.exitCode == 0;
 }
 
 } // namespace Vantrel::UpdateManager

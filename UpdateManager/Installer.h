@@ -45,7 +45,7 @@ public:
     void SetSilent(bool silent) { mSilent = silent; }
 
 private:
-    bool StillAsDownloaded() const;
+    bool RunCheckedCopy() const;
 
     bool mValid = false;
     std::string mUrl;

@@ -3,7 +3,9 @@
 #include "UpdateManager.h"
 
 #include "CLog.h"
+#include "EngineConstants.h"
 #include "InstallThread.h"
+#include "PrivateFolder.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -34,21 +36,57 @@ void Refresh(ProductData& product)
 
 } // namespace
 
-bool UpdateManager::CreateDownloadFolder(const fs::path& installer)
+void UpdateManager::Refuse(const std::string& reason)
 {
-    const fs::path folder = installer.parent_path();
+    mRefusal = reason;
+    CLog::Error(kCategory, reason);
+}
+
+// The Downloads folder is made when it is missing but its parent exists, as a fresh account has it.
+bool UpdateManager::CreateDownloadFolder(const fs::path& downloads)
+{
     boost::system::error_code error;
-    if (folder.empty() || fs::exists(folder, error) || !fs::is_directory(folder.parent_path(), error))
+    if (fs::exists(downloads, error) || !fs::is_directory(downloads.parent_path(), error))
         return true;
     try {
-        if (!fs::create_directory(folder)) {
-            CLog::Error(kCategory, "Can't create download dir '", folder, "'.");
+        if (!fs::create_directory(downloads)) {
+            Refuse("Can't create download dir '" + downloads.string() + "'.");
             return false;
         }
     } catch (const fs::filesystem_error& failure) {
-        CLog::Error(kCategory, "Can't create download dir '", folder, "': ", failure.what());
+        Refuse("Can't create download dir '" + downloads.string() + "': " + failure.what());
         return false;
     }
+    return true;
+}
+
+// The updater's own folders inside Downloads, and the product's lock, which is kept from here on: a
+// second updater for the product touches none of its files.
+bool UpdateManager::PrepareDownload(const ProductKey& key, const ProductData& product)
+{
+    if (mDownloadFolder.empty()) {
+        Refuse("No Downloads folder: the update of " + key.first + " cannot be downloaded.");
+        return false;
+    }
+    const fs::path downloads(mDownloadFolder);
+    const fs::path own = downloads / kDownloadSubfolder;
+    if (!CreateDownloadFolder(downloads))
+        return false;
+    for (const fs::path& folder : {own, own / kLockSubfolder}) {
+        if (const auto problem = PreparePrivateFolder(folder)) {
+            Refuse("Can't use download dir '" + folder.string() + "': " + *problem + ".");
+            return false;
+        }
+    }
+    if (mDownloadLocks.contains(key))
+        return true;
+    DownloadLock lock(own / kLockSubfolder, key);
+    if (!lock.IsHeld()) {
+        Refuse(lock.IsBusy() ? "Another update of " + product.description.sku + " is running."
+                             : "Can't lock the download of " + product.description.sku + ".");
+        return false;
+    }
+    mDownloadLocks.emplace(key, std::move(lock));
     return true;
 }
 
@@ -61,8 +99,13 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, bool force)
     }
     ProductData& product = entry->second;
     Installer& installer = product.installer;
+    mRefusal.clear();
+    if (!PrepareDownload(key, product))
+        return false;
+    // Taken before the refresh, which would make a failed file look like a paused one and resume it.
+    const bool failed = installer.GetState() == ProductState::DownloadError;
     Refresh(product);
-    if (installer.GetState() == ProductState::DownloadError || force)
+    if (failed || force)
         DiscardDownload(key);
 
     const ProductState state = installer.GetState();
@@ -73,9 +116,6 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, bool force)
                       " but status is ", ProductStateName(state));
         return false;
     }
-    if (!CreateDownloadFolder(installer.GetPath()))
-        return false;
-
     CLog::Info(kCategory, " Launch download for ", NameTypeAndSku(product.description));
     product.downloader->Download(DownloadRequest(installer.GetUrl(), installer.GetPath().string(),
                                                  product.description.checksum, product.description.size,

@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "EngineConstants.h"
+#include "HttpAddress.h"
 #include "HttpClient.h"
 #include "InstallThread.h"
 #include "InstallerFileName.h"
@@ -98,8 +99,11 @@ void UpdateManager::ProcessProductInfo(const LocalVersionMap& versions)
 
 fs::path UpdateManager::LocalInstallerPath(const std::string& url) const
 {
+    // Without a Downloads folder there is no place for the installer: never the working folder.
+    if (mDownloadFolder.empty())
+        return {};
     // A link whose name could leave the download folder names no file in it.
-    return fs::path(mDownloadFolder) / InstallerFileName(url).value_or("");
+    return fs::path(mDownloadFolder) / kDownloadSubfolder / InstallerFileName(url).value_or("");
 }
 
 void UpdateManager::ComputeProductStates(ProductMap::iterator first, ProductMap::iterator end)
@@ -159,7 +163,7 @@ void UpdateManager::DumpLocalData() const
         const auto field = [&fields](const char* label, const std::string& value) {
             fields << "\n  " << std::left << std::setw(16) << label << value;
         };
-        field("URL:", d.permalink);
+        field("URL:", WithoutUserInfo(d.permalink));
         field("SKU:", d.sku);
         field("Type:", d.type);
         field("Local version:", d.localVersion);

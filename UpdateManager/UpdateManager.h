@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadLock.h"
 #include "EventSource.h"
 #include "Events.h"
 #include "ProductData.h"
@@ -33,7 +34,10 @@ public:
     // Throws std::out_of_range for a product that no query has named.
     ProductData& GetProductData(const ProductKey& key);
 
+    // False when no download was handed over; GetRefusal then tells the user why, when it was for a
+    // reason of the machine's (no Downloads folder, another update running).
     bool LaunchDownload(const ProductKey& key, bool force);
+    const std::string& GetRefusal() const { return mRefusal; }
     bool StopDownload(const ProductKey& key, bool wait);
     bool DiscardDownload(const ProductKey& key);
     bool LaunchInstaller(const ProductKey& key, bool silent);
@@ -53,7 +57,9 @@ private:
     void PollDownload(const ProductKey& key, ProductData& product);
     void HandOverInstaller(ProductData& product);
     void RefreshInstallerState(ProductData& product);
+    bool PrepareDownload(const ProductKey& key, const ProductData& product);
     bool CreateDownloadFolder(const boost::filesystem::path& installer);
+    void Refuse(const std::string& reason);
 
     template <class Event>
     void Fire(const Event& event) { EventSource<Event>::Fire(event); }
@@ -64,6 +70,8 @@ private:
     bool mOnline = true;
     std::string mPlatform;
     std::string mDownloadFolder;
+    std::map<ProductKey, DownloadLock> mDownloadLocks; // held from a product's first download on
+    std::string mRefusal;
 };
 
 } // namespace Vantrel::UpdateManager

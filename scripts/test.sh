@@ -8,11 +8,39 @@ jobs=$(nproc)
 
 bash "$root/scripts/install-deps.sh"
 
+# One virtual display for every GUI test of the run, unless there is a display already: one X server
+# per test process races under load.
+start_display() {
+  [ -n "${DISPLAY:-}" ] && return
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$number_file" >/dev/null 2>&1 &
+  display_pid=$!
+  trap 'kill "$display_pid" 2>/dev/null; wait "$display_pid" 2>/dev/null' EXIT
+  for _ in $(seq 100); do
+    [ -s "$number_file" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$number_file" ]; then
+    echo "the virtual display did not start; the GUI tests will fail" >&2
+  else
+    export DISPLAY=":$(head -n 1 "$number_file")"
+    echo "virtual display $DISPLAY"
+  fi
+  rm -f "$number_file"
+}
+start_display
+
+# The JUCE-made instruments and peer host are built uninstrumented with the same flags in every
+# configuration: ccache compiles them once per run.
+export CCACHE_BASEDIR="$root"
+
 suite() {
   local name=$1
   shift
   echo "==== ${name} build ===="
-  cmake -S "$root" -B "$root/build/$name" -G Ninja "$@"
+  cmake -S "$root" -B "$root/build/$name" -G Ninja \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
   cmake --build "$root/build/$name" -j "$jobs"
   echo "==== ${name} tests ===="
   ctest --test-dir "$root/build/$name" -j "$jobs" --output-on-failure --timeout 300

@@ -5,6 +5,7 @@
 #include <Poco/Exception.h>
 #include <Poco/URI.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace Vantrel::Updater {
@@ -46,6 +47,10 @@ void PrintUsage()
 
 std::optional<std::string> ServerAddressProblem(const std::string& server)
 {
+    // A line break would end the request line early and start a header of the address's choosing.
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    if (std::any_of(server.begin(), server.end(), isControl))
+        return "it holds a line break or another control character";
     try {
         const Poco::URI uri(UpdateManager::WithDefaultScheme(server));
         if (uri.getHost().empty())
@@ -54,6 +59,12 @@ std::optional<std::string> ServerAddressProblem(const std::string& server)
         return error.displayText();
     }
     return std::nullopt;
+}
+
+void PrintInvalidServerAddress(const std::string& server, const std::string& problem)
+{
+    std::cout << "Invalid server address '" << UpdateManager::WithoutUserInfo(server)
+              << "': " << UpdateManager::WithoutCredentialsOf(server, problem) << std::endl;
 }
 
 } // namespace Vantrel::Updater

@@ -22,4 +22,7 @@ void PrintUsage();
 // The server address, or an explanation of why it is not one.
 std::optional<std::string> ServerAddressProblem(const std::string& server);
 
+// "Invalid server address '...': problem", without the address's user information.
+void PrintInvalidServerAddress(const std::string& server, const std::string& problem);
+
 } // namespace Vantrel::Updater

@@ -2,9 +2,6 @@
 
 #include "CommandLine.h"
 
-#include <cstdlib>
-#include <iostream>
-
 namespace Vantrel::Updater {
 
 JUCEUpdaterApplication::~JUCEUpdaterApplication()
@@ -21,12 +18,14 @@ void JUCEUpdaterApplication::initialise(const juce::String&)
     const auto commandLine = ParseCommandLine(parameters);
     if (!commandLine) {
         PrintUsage();
-        std::exit(1);
+        QuitWithFailure();
+        return;
     }
     if (!commandLine->server.empty()) {
         if (const auto problem = ServerAddressProblem(commandLine->server)) {
-            std::cout << "Invalid server address '" << commandLine->server << "': " << *problem << std::endl;
-            std::exit(1);
+            PrintInvalidServerAddress(commandLine->server, *problem);
+            QuitWithFailure();
+            return;
         }
     }
     Relaunch::arguments = commandLine->relaunchArguments;
@@ -35,7 +34,16 @@ void JUCEUpdaterApplication::initialise(const juce::String&)
     mLookAndFeel = std::make_unique<UpdaterLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel(mLookAndFeel.get());
     mWindow = std::make_unique<UpdaterWindow>(commandLine->sku, commandLine->server);
-    mWindow->BeginUpdate();
+    if (!mWindow->BeginUpdate())
+        QuitWithFailure();
+}
+
+// Ends the application before its message loop runs, through its own shutdown, so that everything it
+// created is released in order; the program then ends with exit code 1.
+void JUCEUpdaterApplication::QuitWithFailure()
+{
+    setApplicationReturnValue(1);
+    quit();
 }
 
 void JUCEUpdaterApplication::shutdown()

@@ -31,6 +31,8 @@ public:
     void anotherInstanceStarted(const juce::String&) override {}
 
 private:
+    void QuitWithFailure();
+
     std::unique_ptr<UpdaterWindow> mWindow;
     std::unique_ptr<UpdaterLookAndFeel> mLookAndFeel;
     std::unique_ptr<MessageWindowReader> mMessageWindow;

@@ -11,7 +11,8 @@ int main(int argc, char* argv[])
     using Vantrel::Updater::Relaunch;
 
     juce::JUCEApplicationBase::createInstance = &Vantrel::Updater::CreateUpdaterApplication;
-    juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    // 0 after the window ended, 1 when the update could not start.
+    const int exitCode = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 
     if (Relaunch::requested && !Relaunch::arguments.empty()) {
         const std::vector<std::string> arguments = Relaunch::arguments;
@@ -20,5 +21,5 @@ int main(int argc, char* argv[])
     }
     CSingleton<CLog>::GetInstance();
     CSingleton<CLog>::DestroyInstance();
-    return 0;
+    return exitCode;
 }

@@ -4,7 +4,6 @@
 #include "QuitRequest.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -61,7 +60,7 @@ UpdateManager::ProductData& UpdaterWindow::Product()
     return mUpdateManager.GetProductData(mProductKey);
 }
 
-void UpdaterWindow::BeginUpdate()
+bool UpdaterWindow::BeginUpdate()
 {
     mPanel.setBounds(0, 0, kPanelWidth, kPanelHeight);
     mRetries = 0;
@@ -70,12 +69,15 @@ void UpdaterWindow::BeginUpdate()
     try {
         const ProductState state = Product().installer.GetState();
         if (state == ProductState::Unknown || state == ProductState::UnsupportedOS || state == ProductState::Error)
-            std::exit(1);
-        if (!mUpdateManager.LaunchDownload(mProductKey, true))
-            std::exit(1);
+            return false;
+        if (!mUpdateManager.LaunchDownload(mProductKey, true)) {
+            if (!mUpdateManager.GetRefusal().empty())
+                std::cout << "Error: " << mUpdateManager.GetRefusal() << std::endl;
+            return false;
+        }
         mPanel.SetMessage("Downloading latest version...");
     } catch (const std::out_of_range&) {
-        std::exit(1);
+        return false;
     }
 
     setUsingNativeTitleBar(true);
@@ -85,6 +87,7 @@ void UpdaterWindow::BeginUpdate()
     toFront(true);
     setAlwaysOnTop(true);
     startTimer(kTimerMilliseconds);
+    return true;
 }
 
 void UpdaterWindow::ShowFailure()
@@ -108,6 +111,11 @@ void UpdaterWindow::ShowProductMissing()
 
 void UpdaterWindow::timerCallback()
 {
+    // A completed install has said its last word: only the quit remains.
+    if (mInstallCompleted) {
+        closeButtonPressed();
+        return;
+    }
     mUpdateManager.Poll();
     mUpdateManager.ProcessCompletedInstall();
     try {
@@ -141,6 +149,9 @@ void UpdaterWindow::timerCallback()
 
 void UpdaterWindow::OnEvent(const UpdateManager::ProductChangedEvent&)
 {
+    // Discarding the installed file changes the state again ("update needed"); that is no news.
+    if (mInstallCompleted)
+        return;
     try {
         UpdateManager::ProductData& product = Product();
         const ProductState state = product.installer.GetState();
@@ -185,6 +196,7 @@ void UpdaterWindow::OnEvent(const UpdateManager::ProductChangedEvent&)
                 mPanel.SetProgress(progress);
             break;
         case ProductState::InstallComplete:
+            mInstallCompleted = true;
             mUpdateManager.DiscardDownload(mProductKey);
             mRelaunch = true;
             mFinished = true;

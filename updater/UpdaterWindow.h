@@ -22,9 +22,9 @@ public:
     ~UpdaterWindow() override;
 
     void closeButtonPressed() override;
-    // Starts the update and shows the window, or ends the process with exit code 1 when the update
-    // cannot start.
-    virtual void BeginUpdate();
+    // Starts the update and shows the window; false, with the window hidden, when the update cannot
+    // start.
+    virtual bool BeginUpdate();
     virtual void StopListening();
     void OnEvent(const UpdateManager::ProductChangedEvent& event) override;
 
@@ -52,6 +52,7 @@ private:
     UpdateManager::ProductKey mProductKey;
     bool mRelaunch = false;
     bool mInstallStarted = false;
+    bool mInstallCompleted = false;
     int32_t mRetries = 0;
 };
 

@@ -4,6 +4,7 @@
 // alone and not the server's. Usage: download_bench [size in MiB, default 512] [runs, default 3]
 #include "DownloaderBackgrounder.h"
 #include "FileDigest.h"
+#include "HttpClient.h"
 #include "servers/ResourcesServer.h"
 
 #include <fcntl.h>
@@ -36,7 +37,7 @@ using Vantrel::UpdateManager::DownloadState;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kMiB = 1024 * 1024;
-constexpr int64_t kChunkSize = 8192;
+constexpr int64_t kChunkSize = static_cast<int64_t>(Vantrel::UpdateManager::HttpClient::kChunkSize);
 constexpr std::array<double, 3> kInterruptAt = {0.25, 0.5, 0.75};
 
 double SecondsSince(Clock::time_point start)
@@ -80,11 +81,16 @@ int DownloadChild(bool interrupt, const std::string& url, const std::string& fil
     const auto start = Clock::now();
     DownloaderBackgrounder downloader("bench");
     int stops = 0;
+    // What the client read after each stop was asked for: the server's count would add the bytes that
+    // were still in flight in the socket buffers and that no client ever read.
+    int64_t readPastStops = 0;
     if (interrupt) {
         for (const double mark : kInterruptAt) {
             downloader.Download(DownloadRequest(url, file, md5, size, Vantrel::UpdateManager::FileSize(file)));
             WaitUntil(downloader, mark);
+            const int64_t atStop = Vantrel::UpdateManager::FileSize(file);
             downloader.Stop(true);
+            readPastStops += Vantrel::UpdateManager::FileSize(file) - atStop;
             stops += downloader.GetState() == DownloadState::Interrupted ? 1 : 0;
         }
     }
@@ -94,7 +100,7 @@ int DownloadChild(bool interrupt, const std::string& url, const std::string& fil
     const DownloadState state = WaitUntil(downloader, 2.0);
     const double seconds = SecondsSince(start);
     std::ofstream(resultPath) << seconds << ' ' << transferSeconds << ' ' << baselineKiB << ' ' << StatusKiB("VmHWM")
-                              << ' ' << stops << ' ' << static_cast<int>(state) << '\n';
+                              << ' ' << stops << ' ' << static_cast<int>(state) << ' ' << readPastStops << '\n';
     return state == DownloadState::Verified ? 0 : 1;
 }
 
@@ -156,6 +162,7 @@ struct Figures {
     long addedKiB = 0;
     uint64_t bytesSent = 0;
     int stops = 0;
+    int64_t readPastStops = 0;
     bool ok = true;
 
     static double Median(std::vector<double> values)
@@ -175,11 +182,20 @@ struct Bench {
 
     std::string Path(const std::string& name) const { return folder + "/" + name; }
 
+    // Every case starts with no file of an earlier case's and nothing left to write back, so that none
+    // pays for the disk writes of the one before it.
+    void StartClean() const
+    {
+        std::filesystem::remove(Path("download.bin"));
+        std::filesystem::remove(Path("curl.bin"));
+        ::sync();
+        server->ResetCounters();
+    }
+
     void Download(bool interrupt, Figures& figures) const
     {
         const std::string file = Path("download.bin");
-        std::filesystem::remove(file);
-        server->ResetCounters();
+        StartClean();
         const ChildRun run = Spawn({self, "--child", interrupt ? "interrupted" : "plain", url, file, md5,
                                     std::to_string(size), Path("result.txt")},
                                    Path("child-output.txt"));
@@ -189,7 +205,9 @@ struct Bench {
         long peakKiB = 0;
         int stops = 0;
         int state = -1;
-        std::istringstream(ReadText(Path("result.txt"))) >> seconds >> transferSeconds >> baselineKiB >> peakKiB >> stops >> state;
+        int64_t readPastStops = 0;
+        std::istringstream(ReadText(Path("result.txt"))) >> seconds >> transferSeconds >> baselineKiB >> peakKiB >> stops >>
+            state >> readPastStops;
         figures.ok = figures.ok && run.exitCode == 0 && state == static_cast<int>(DownloadState::Verified);
         figures.seconds.push_back(seconds);
         figures.transferSeconds.push_back(transferSeconds);
@@ -197,13 +215,13 @@ struct Bench {
         figures.addedKiB = std::max(figures.addedKiB, peakKiB - baselineKiB);
         figures.bytesSent = std::max(figures.bytesSent, server->Counters().bytesSent);
         figures.stops = stops;
+        figures.readPastStops = std::max(figures.readPastStops, readPastStops);
     }
 
     void CurlAndMd5sum(Figures& figures) const
     {
         const std::string file = Path("curl.bin");
-        std::filesystem::remove(file);
-        server->ResetCounters();
+        StartClean();
         const auto start = Clock::now();
         const ChildRun curl = Spawn({"curl", "-s", "-o", file, url}, Path("curl-output.txt"));
         figures.transferSeconds.push_back(SecondsSince(start));
@@ -266,15 +284,15 @@ int RunBench(uint64_t sizeMiB, int runs, const std::string& self)
     PrintRow("(a) download + verify", plain, bench.size, MiBText(plain.addedKiB));
     PrintRow("(b) 3 interruptions + verify", interrupted, bench.size, MiBText(interrupted.addedKiB));
     PrintRow("(c) curl + md5sum", curl, bench.size, "-");
-    const uint64_t bound = static_cast<uint64_t>(bench.size) + kInterruptAt.size() * kChunkSize;
-    std::printf("\n(b) stops that interrupted: %d of %zu; server sent %llu bytes, file + one chunk per stop = %llu"
-                " (%+lld)\n",
-                interrupted.stops, kInterruptAt.size(), static_cast<unsigned long long>(interrupted.bytesSent),
-                static_cast<unsigned long long>(bound),
-                static_cast<long long>(interrupted.bytesSent) - static_cast<long long>(bound));
+    const int64_t bound = static_cast<int64_t>(kInterruptAt.size()) * kChunkSize;
+    std::printf("\n(b) stops that interrupted: %d of %zu; the client read %lld bytes after the stops were asked"
+                " for, bound one chunk per stop = %lld%s; the server sent %llu bytes for a file of %lld\n",
+                interrupted.stops, kInterruptAt.size(), static_cast<long long>(interrupted.readPastStops),
+                static_cast<long long>(bound), interrupted.readPastStops <= bound ? "" : "  EXCEEDED",
+                static_cast<unsigned long long>(interrupted.bytesSent), static_cast<long long>(bench.size));
     std::printf("(a) against (c): %.2fx the time of curl + md5sum\n",
                 Figures::Median(plain.seconds) / Figures::Median(curl.seconds));
-    return plain.ok && interrupted.ok && curl.ok ? 0 : 1;
+    return plain.ok && interrupted.ok && curl.ok && interrupted.readPastStops <= bound ? 0 : 1;
 }
 
 } // namespace

@@ -28,9 +28,10 @@ std::optional<std::string> InHome(const char* xdgVariable, const char* name)
     return std::nullopt;
 }
 
+// The root stays "/": an empty path would name the working folder.
 std::string WithoutTrailingSeparators(std::string path)
 {
-    while (!path.empty() && path.back() == '/')
+    while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
@@ -72,6 +73,9 @@ std::optional<std::string> KnownFolderPath(KnownFolder folder)
         path = DefaultPath(folder);
     if (!path)
         return std::nullopt;
+    // The system drive is what comes before the root's separator: nothing, here.
+    if (folder == KnownFolder::SystemDrive && *path == "/")
+        return "";
     return WithoutTrailingSeparators(*path);
 }
 

@@ -29,22 +29,57 @@ void AddOwnerExecute(const std::string& program)
         chmod(program.c_str(), status.st_mode | S_IXUSR);
 }
 
+// The child's descriptor actions: every descriptor above standard error is closed, whether or not it
+// was opened close-on-exec.
+class ChildDescriptors {
+public:
+    ChildDescriptors()
+    {
+        mError = posix_spawn_file_actions_init(&mActions);
+        if (mError == 0)
+            mError = posix_spawn_file_actions_addclosefrom_np(&mActions, STDERR_FILENO + 1);
+    }
+    ~ChildDescriptors() { posix_spawn_file_actions_destroy(&mActions); }
+    ChildDescriptors(const ChildDescriptors&) = delete;
+    ChildDescriptors& operator=(const ChildDescriptors&) = delete;
+
+    // The system's error number when the actions could not be set up, else 0.
+    int Error() const { return mError; }
+    const posix_spawn_file_actions_t* Actions() const { return &mActions; }
+
+private:
+    posix_spawn_file_actions_t mActions{};
+    int mError = 0;
+};
+
 } // namespace
 
-int RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments)
+ProgramRun RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments)
 {
     AddOwnerExecute(program);
 
+    ProgramRun run;
+    const ChildDescriptors descriptors;
+    if ((run.startError = descriptors.Error()) != 0)
+        return run;
     std::vector<char*> argv = ArgumentVector(arguments);
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+    run.startError = posix_spawn(&child, program.c_str(), descriptors.Actions(), nullptr, argv.data(), environ);
+    if (run.startError != 0)
+        return run;
 
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            run.startError = errno;
+            return run;
+        }
+    }
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    return run;
 }
 
 void ReplaceProcess(const std::string& program, const std::vector<std::string>& arguments)

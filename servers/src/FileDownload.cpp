@@ -3,6 +3,7 @@
 #include "ByteRange.h"
 #include "Pacer.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/StreamSocket.h>
 
@@ -16,9 +17,29 @@
 namespace Vantrel::Servers {
 namespace {
 
-constexpr std::size_t kLargestPiece = 64 * 1024;
+// Large pieces, so that the server is not what limits a client on loopback.
+constexpr std::size_t kLargestPiece = 1024 * 1024;
 
-void StreamFile(std::ifstream& input, std::uint64_t length, std::ostream& out, ResourcesServerState& state)
+// Sends all of a piece; false once the client has hung up.
+bool SendAll(Poco::Net::StreamSocket& socket, const char* bytes, std::size_t size)
+{
+    try {
+        while (size > 0) {
+            const int sent = socket.sendBytes(bytes, static_cast<int>(size));
+            if (sent <= 0)
+                return false;
+            bytes += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+    return true;
+}
+
+// The body goes straight to the socket: the response stream would cut it into pieces of its own small
+// buffer's size.
+void StreamFile(std::ifstream& input, std::uint64_t length, Poco::Net::StreamSocket& socket, ResourcesServerState& state)
 {
     Pacer pacer(state.throttleBytesPerSecond.load(), state.stopping);
     std::vector<char> buffer(pacer.PieceSize(kLargestPiece));
@@ -28,8 +49,7 @@ void StreamFile(std::ifstream& input, std::uint64_t length, std::ostream& out, R
             return; // the file shrank under us; the client sees a short body
         // Counted before it goes out, so that a client that has the bytes sees them counted.
         state.bytesSent += static_cast<std::uint64_t>(piece);
-        // Flushed piece by piece, or the stream's own buffer would make a throttled body arrive in lumps.
-        if (!out.write(buffer.data(), piece).flush())
+        if (!SendAll(socket, buffer.data(), static_cast<std::size_t>(piece)))
             return; // the client hung up
         length -= static_cast<std::uint64_t>(piece);
         if (!pacer.Pace(static_cast<std::size_t>(piece)))
@@ -81,9 +101,11 @@ void ServeFileDownload(const std::filesystem::path& file, Poco::Net::HTTPServerR
     input.seekg(static_cast<std::streamoff>(first));
     const std::uint64_t limit = BodyLimit(size - first, state);
     response.setKeepAlive(limit == size - first);
-    StreamFile(input, limit, response.send(), state);
+    response.send().flush(); // the header
+    Poco::Net::StreamSocket& socket = static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket();
+    StreamFile(input, limit, socket, state);
     if (limit < size - first)
-        static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket().shutdown();
+        socket.shutdown();
 }
 
 } // namespace Vantrel::Servers

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 using namespace Vantrel::Testing;
@@ -100,6 +104,26 @@ TEST(ActiveDownloader, JobThatThrowsIsLoggedAndTheWorkerGoesOn)
         << text;
     EXPECT_EQ(CountOf(text, "| error  | ActiveDownloader soft-ABC : a job failed with an unknown exception\n"), 1u)
         << text;
+}
+
+TEST(ActiveDownloader, WorkerWhoseThreadCannotStartFailsOnlyItsCreation)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A default stack no system can map: every new thread fails to start.
+            pthread_attr_t huge;
+            pthread_attr_init(&huge);
+            pthread_attr_setstacksize(&huge, size_t{1} << 46);
+            pthread_setattr_default_np(&huge);
+            try {
+                ActiveDownloader::Create("no thread");
+            } catch (const std::system_error&) {
+                std::_Exit(0);
+            }
+            std::_Exit(1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -11,8 +11,12 @@
 #include <boost/algorithm/string/case_conv.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,14 +134,14 @@ TEST_F(DownloaderBackgrounderTest, LogsStartAndEndWithThePathQuotedAndNoCredenti
     {
         DownloaderBackgrounder downloader("soft-ABC");
         downloader.Download(DownloadRequest("http://user:secret@" + url.substr(std::string("http://").size()),
-                                            quotable, md5, 77, 0));
+                                            quotable, md5, static_cast<int64_t>(installer.size()), 0));
         EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Verified);
     }
     EndEngine();
     const std::string text = output.Text();
     const std::string quoted = "\"" + folder.Path() + "/set&&up &\"1&\".exe\"";
     EXPECT_EQ(CountOf(text, "| download        | info   | HttpDownload Start " + url + " -> " + quoted +
-                                " (expected size: 77, checksum: " + md5 + "\n"),
+                                " (expected size: " + std::to_string(installer.size()) + ", checksum: " + md5 + "\n"),
               1u)
         << text;
     EXPECT_EQ(CountOf(text, "| download        | info   | Download complete (" + quoted + ")\n"), 1u) << text;
@@ -375,14 +379,187 @@ TEST_F(DownloaderBackgrounderTest, ChecksumThatIsMissingOrDiffersFails)
     }
 }
 
-TEST_F(DownloaderBackgrounderTest, FtpAddressStaysQueuedAndTransfersNothing)
+// The body goes into the file only where it belongs: a part from another offset than the one asked for
+// is not appended; the file starts over from byte 0.
+TEST_F(DownloaderBackgrounderTest, PartFromAnotherOffsetStartsTheFileOver)
+{
+    struct Case {
+        const char* name;
+        ScriptedReply first;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"part from byte 2000", RestOfInstallerFrom(2000), 2},
+        {"part from byte 0", RestOfInstallerFrom(0), 1},
+        {"unreadable Content-Range", ScriptedReply::PartialContent(installer.substr(1000), "bytes x-y/z"), 2},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        folder.Write("setup.exe", installer.substr(0, 1000));
+        ScriptedServer server;
+        server.AnswerNext(test.first);
+        server.AnswerNext(ScriptedReply::Ok(installer));
+        DownloaderBackgrounder downloader("soft-ABC");
+        downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe", 1000));
+        ASSERT_EQ(WaitUntilFinished(downloader), DownloadState::Verified);
+        EXPECT_EQ(ReadFile(file), installer);
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), test.requests);
+        EXPECT_EQ(RangeHeaderOf(requests.back()), test.requests == 1 ? "bytes=1000-" : "(none)");
+    }
+}
+
+// A server may announce or send more than the release holds: the transfer stops there and fails, and
+// what it wrote is removed; a length that cannot be added to the offset is refused before any byte.
+TEST_F(DownloaderBackgrounderTest, BodyBeyondTheDeclaredSizeFails)
+{
+    const std::string tooLong = installer + std::string(600 * 1024, 'x');
+    ScriptedReply unknownLength = ScriptedReply::Ok(tooLong);
+    unknownLength.framing = Vantrel::Servers::BodyFraming::CloseDelimited;
+    ScriptedReply chunked = ScriptedReply::Ok(tooLong);
+    chunked.framing = Vantrel::Servers::BodyFraming::Chunked;
+    chunked.chunkSize = 64 * 1024;
+    ScriptedReply hugeLength = ScriptedReply::PartialContent("", "bytes 1000-2000/9223372036854775807");
+    hugeLength.framing = Vantrel::Servers::BodyFraming::CloseDelimited;
+    hugeLength.headers.emplace_back("Content-Length", "9223372036854775807");
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        int64_t offset;
+        bool fileStays;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no length", unknownLength, 0, false, "| error  | The server sends more than the " + std::to_string(installer.size())},
+        {"chunked", chunked, 0, false, "| error  | The server sends more than the "},
+        {"announced", ScriptedReply::Ok(tooLong), 0, true, "| error  | The server announces " + std::to_string(tooLong.size())},
+        {"length overflows the offset", hugeLength, 1000, true, "| error  | Bad response header: Content-Length: 9223372036854775807"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove(file);
+        if (test.offset > 0)
+            folder.Write("setup.exe", installer.substr(0, static_cast<std::size_t>(test.offset)));
+        CapturedOutput output;
+        FreshEngine(folder, "download error\nweb error\n");
+        ScriptedServer server;
+        server.AnswerNext(test.reply);
+        {
+            DownloaderBackgrounder downloader("soft-ABC");
+            downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe", test.offset));
+            EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Failed);
+        }
+        EndEngine();
+        EXPECT_EQ(CountOf(output.Text(), test.line), 1u) << output.Text();
+        EXPECT_EQ(std::filesystem::exists(file), test.fileStays);
+        if (test.fileStays)
+            EXPECT_LE(FileSize(file), test.offset) << "nothing of the body was written";
+    }
+}
+
+// A file system that refuses the bytes (here a file-size limit) ends the download Failed with the
+// system's reason, instead of reading the rest of the body into nowhere.
+TEST_F(DownloaderBackgrounderTest, RefusedWriteFailsWithTheSystemsReason)
+{
+    const std::string url = ServeInstaller();
+    CapturedOutput output;
+    FreshEngine(folder, "download error\n");
+    {
+        struct FileSizeLimit {
+            rlimit saved{};
+            void (*savedHandler)(int) = nullptr;
+            FileSizeLimit(rlim_t bytes)
+            {
+                savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+                ::getrlimit(RLIMIT_FSIZE, &saved);
+                rlimit limited = saved;
+                limited.rlim_cur = bytes;
+                ::setrlimit(RLIMIT_FSIZE, &limited);
+            }
+            ~FileSizeLimit()
+            {
+                ::setrlimit(RLIMIT_FSIZE, &saved);
+                std::signal(SIGXFSZ, savedHandler);
+            }
+        } limit(100 * 1024);
+        DownloaderBackgrounder downloader("soft-ABC");
+        downloader.Download(RequestFor(url));
+        EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Failed);
+    }
+    EndEngine();
+    EXPECT_EQ(CountOf(output.Text(), "| download        | error  | Cannot write " + file + ": File too large\n"), 1u)
+        << output.Text();
+    EXPECT_LT(resources->Counters().bytesSent, installer.size() + 1) << "the transfer ends at the failed write";
+}
+
+// A file that changes under the download (another program appending to it) fails the size test.
+TEST_F(DownloaderBackgrounderTest, FileThatGrowsMeanwhileFailsTheSizeTest)
+{
+    ScriptedServer server;
+    ScriptedReply late = ScriptedReply::Ok(installer);
+    late.delayBeforeHeader = std::chrono::milliseconds(300);
+    server.AnswerNext(late);
+    CapturedOutput output;
+    FreshEngine(folder, "download error\n");
+    {
+        DownloaderBackgrounder downloader("soft-ABC");
+        downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+        ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+        std::ofstream(file, std::ios::app) << "0123456789";
+        EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Failed);
+    }
+    EndEngine();
+    EXPECT_EQ(CountOf(output.Text(), "| download        | error  | The size of " + file + " is " +
+                                         std::to_string(installer.size() + 10) + " while " +
+                                         std::to_string(installer.size()) + " is expected\n"),
+              1u)
+        << output.Text();
+}
+
+// A server that trickles its body is given up once it moves less than the minimum over the window; the
+// bytes that came stay for a resume.
+TEST_F(DownloaderBackgrounderTest, TrickleBelowTheMinimumRateIsAnInterruption)
+{
+    ScriptedServer server;
+    ScriptedReply trickle = ScriptedReply::Ok(installer);
+    trickle.bytesPerSecond = 200;
+    server.AnswerNext(trickle);
+    HttpLimits limits;
+    limits.minimumBytes = 1024;
+    limits.rateWindow = std::chrono::milliseconds(600);
+    DownloaderBackgrounder downloader("soft-ABC", limits);
+    const auto start = std::chrono::steady_clock::now();
+    downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(FileSize(file), static_cast<int64_t>(installer.size()));
+}
+
+// A stop that comes while the bytes already on disk are hashed ends the job without a request.
+TEST_F(DownloaderBackgrounderTest, StopWhileHashingTheBytesOnDiskInterrupts)
+{
+    // Sparse, so that it takes no room, and large enough that hashing it takes a good second.
+    constexpr int64_t kOnDisk = 2LL * 1024 * 1024 * 1024;
+    std::filesystem::resize_file(folder.Write("setup.exe", ""), kOnDisk);
+    ScriptedServer server;
+    DownloaderBackgrounder downloader("soft-ABC");
+    downloader.Download(DownloadRequest(server.BaseAddress() + "/setup.exe", file, md5, 2 * kOnDisk, kOnDisk));
+    ASSERT_TRUE(WaitFor([&] { return downloader.GetState() == DownloadState::Running; }));
+    downloader.Stop(true);
+    EXPECT_EQ(downloader.GetState(), DownloadState::Interrupted);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(FileSize(file), kOnDisk);
+}
+
+// Nothing would ever end an ftp download: it fails at once, so that the window can say so.
+TEST_F(DownloaderBackgrounderTest, FtpAddressFailsAndTransfersNothing)
 {
     ScriptedServer server;
     for (const char* scheme : {"ftp://", "FTP://"}) {
         DownloaderBackgrounder downloader("soft-ABC");
         downloader.Download(RequestFor(scheme + std::string("127.0.0.1:") + std::to_string(server.Port()) + "/setup.exe"));
-        downloader.Stop(true);
-        EXPECT_EQ(downloader.GetState(), DownloadState::Queued) << scheme;
+        EXPECT_TRUE(downloader.IsFinished()) << scheme;
+        EXPECT_EQ(downloader.GetState(), DownloadState::Failed) << scheme;
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(file));

@@ -60,6 +60,21 @@ TEST(HttpClientAddress, PathIsSentAsWrittenWithItsEncodedSeparators)
     EXPECT_EQ(requests[1].target, "/");
 }
 
+TEST(HttpClientAddress, LineBreaksInThePathCannotAddHeaders)
+{
+    ScriptedServer server;
+    HttpClient client;
+    for (const char* path : {"/api\r\nX-Injected: yes", "/api\nX-Injected: yes", "/api\rX-Injected: yes"})
+        client.Open(server.BaseAddress() + path);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target, "/api%0D%0AX-Injected:%20yes");
+    EXPECT_EQ(requests[1].target, "/api%0AX-Injected:%20yes");
+    EXPECT_EQ(requests[2].target, "/api%0DX-Injected:%20yes");
+    for (const auto& request : requests)
+        EXPECT_FALSE(request.headers.has("X-Injected")) << request.target;
+}
+
 TEST(HttpClientAddress, BasicAuthenticationNeverLogsThePassword)
 {
     ScriptedServer server;

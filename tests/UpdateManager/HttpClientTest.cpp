@@ -19,6 +19,7 @@ using Vantrel::Servers::BodyStall;
 using Vantrel::Servers::ScriptedReply;
 using Vantrel::Servers::ScriptedServer;
 using Vantrel::UpdateManager::HttpClient;
+using Vantrel::UpdateManager::HttpLimits;
 using Vantrel::UpdateManager::TransferState;
 
 namespace {
@@ -79,20 +80,23 @@ TEST(HttpClient, ResumesWithARangeOnlyForAPositiveOffset)
     client.SetResumeOffset(0).Open(server.BaseAddress() + "/file");
     EXPECT_EQ(ReadToEnd(client), whole);
 
-    // Appending to the 1,000 bytes already there, as the downloader does: the position is the output's.
-    std::ostringstream out(whole.substr(0, 1'000), std::ios::ate);
+    // Appending to the 1,000 bytes already there, as the downloader does: the position counts them.
+    std::string out = whole.substr(0, 1'000);
     client.SetResumeOffset(1'000).Open(server.BaseAddress() + "/file");
     ASSERT_TRUE(client.IsOk());
     EXPECT_EQ(client.GetStatus(), 206);
+    EXPECT_EQ(client.GetRangeStart(), 1'000);
     EXPECT_EQ(client.GetTotalSize(), 10'000);
     ASSERT_TRUE(client.HasMore());
-    EXPECT_EQ(client.ReadChunk(out), static_cast<int64_t>(HttpClient::kChunkSize));
-    EXPECT_EQ(client.GetPosition(), 1'000 + static_cast<int64_t>(HttpClient::kChunkSize));
-    EXPECT_DOUBLE_EQ(client.GetProgress(), (1'000.0 + HttpClient::kChunkSize) / 10'000.0);
+    const std::string_view first = client.ReadChunk();
+    ASSERT_GT(first.size(), 0u);
+    out.append(first);
+    EXPECT_EQ(client.GetPosition(), static_cast<int64_t>(out.size()));
+    EXPECT_DOUBLE_EQ(client.GetProgress(), static_cast<double>(out.size()) / 10'000.0);
     while (client.HasMore())
-        client.ReadChunk(out);
+        out.append(client.ReadChunk());
     EXPECT_EQ(client.GetState(), TransferState::Finished);
-    EXPECT_EQ(out.str(), whole);
+    EXPECT_EQ(out, whole);
     EXPECT_DOUBLE_EQ(client.GetProgress(), 1.0);
 
     const auto requests = server.Requests();
@@ -319,6 +323,51 @@ TEST(HttpClient, GetJsonRejectsABodyThatIsNotJson)
         EXPECT_FALSE(client.GetJson(server.BaseAddress() + "/api", tree));
         EXPECT_EQ(CountOf(log.Text(), "| web             | error  | Invalid json format Response: "), 1u);
     }
+}
+
+// What a hostile resources server can send is bounded: the nesting that the parser recurses into, the
+// size of the answer, and the time the whole query takes.
+TEST(HttpClient, GetJsonBoundsNestingSizeAndTime)
+{
+    const std::size_t deep = 100'000;
+    ScriptedReply tooLarge = ScriptedReply::Ok(R"({"pad":")" + std::string(2 * 1024 * 1024, 'x') + R"("})");
+    tooLarge.framing = BodyFraming::Chunked;
+    tooLarge.chunkSize = 64 * 1024;
+    ScriptedReply trickle = ScriptedReply::Ok(R"({"total":1,"resources":[]})" + std::string(4096, ' '));
+    trickle.bytesPerSecond = 2000;
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::string line;
+        std::chrono::milliseconds deadline = std::chrono::seconds(60);
+    };
+    const Case cases[] = {
+        {"nested", ScriptedReply::Ok(std::string(deep, '[') + std::string(deep, ']')),
+         "| web             | error  | Invalid json format Response: <unspecified file>: nested deeper than 64 levels\n"},
+        {"announced too large", ScriptedReply::Ok(std::string(3 * 1024 * 1024, ' ')),
+         "| web             | error  | Response larger than 1048576 bytes: refused\n"},
+        {"too large, no length", tooLarge, "| web             | error  | Response larger than 1048576 bytes: refused\n"},
+        {"slower than the deadline", trickle, "| web             | error  | No complete response within 800 ms: given up\n",
+         std::chrono::milliseconds(800)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedServer server;
+        server.AnswerNext(test.reply);
+        WebLog log("error");
+        HttpLimits limits;
+        limits.answerDeadline = test.deadline;
+        HttpClient client(limits);
+        boost::property_tree::ptree tree;
+        EXPECT_FALSE(client.GetJson(server.BaseAddress() + "/api", tree));
+        EXPECT_EQ(CountOf(log.Text(), test.line), 1u);
+    }
+    // Within the limits all is well: 64 levels are still read.
+    ScriptedServer server;
+    server.AnswerNext(ScriptedReply::Ok(std::string(64, '[') + std::string(64, ']')));
+    HttpClient client;
+    boost::property_tree::ptree tree;
+    EXPECT_TRUE(client.GetJson(server.BaseAddress() + "/api", tree));
 }
 
 TEST(HttpClient, GetJsonFailsOnABodyCutByATimeout)

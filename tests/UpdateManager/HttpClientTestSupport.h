@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 namespace Vantrel::Testing {
@@ -28,10 +27,10 @@ inline std::string PatternBytes(std::size_t size)
 // Reads the body the way the downloader does: a chunk whenever HasMore says so.
 inline std::string ReadToEnd(UpdateManager::HttpClient& client)
 {
-    std::ostringstream out;
+    std::string out;
     while (client.HasMore())
-        client.ReadChunk(out);
-    return out.str();
+        out.append(client.ReadChunk());
+    return out;
 }
 
 // Captures the "web" lines at `level` and above, from construction until Text.

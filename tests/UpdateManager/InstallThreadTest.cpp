@@ -11,6 +11,8 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 using namespace Vantrel::Testing;
@@ -71,16 +73,16 @@ TEST_F(InstallThreadTest, RunsInstallersInOrderAndHandsThemBack)
 
 TEST_F(InstallThreadTest, FullPendingQueueRefusesTheRecord)
 {
-    const std::string gate = folder / "gate";
-    Installer& blocking = Add("blocking", "while [ ! -e \"" + gate + "\" ]; do sleep 0.05; done");
+    InstallerGate gate(folder);
+    Installer& blocking = Add("blocking", gate.WaitCode());
     ASSERT_TRUE(InstallThread::Enqueue(&blocking));
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(blocking.GetPath().string() + ".args"); }))
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RunCopyOf(blocking.GetPath().string()) + ".args"); }))
         << "the first installer has started";
 
     for (size_t i = 0; i < InstallThread::kQueueCapacity; ++i)
         ASSERT_TRUE(InstallThread::Enqueue(&Add("queued" + std::to_string(i)))) << i;
     EXPECT_FALSE(InstallThread::Enqueue(&Add("one too many")));
-    folder.Write("gate", "");
+    gate.Open();
     EXPECT_EQ(NextFinished(), &blocking);
 }
 
@@ -97,6 +99,40 @@ TEST_F(InstallThreadTest, FinishedRecordsAreNeverDropped)
     for (size_t i = 0; i < installers.size(); ++i)
         EXPECT_EQ(NextFinished(), &installers[i]) << i;
     EXPECT_EQ(RunCount(), installers.size());
+}
+
+TEST(InstallThreadGuard, RunThatThrowsEndsTheRecordInErrorWithALogLine)
+{
+    TempFolder logFolder;
+    CapturedOutput output;
+    FreshEngine(logFolder, "install info\n");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("out of handles"); }, "failed: out of handles\n"},
+        {"anything else", [] { throw 42; }, "failed with an unknown exception\n"},
+    };
+    for (const Case& c : cases) {
+        Installer record;
+        record.Init("http://server/setup.exe", "/nowhere/setup.exe", ProductState::Unknown, "0.0", "1.0");
+        record.SetState(ProductState::InstallInProgress);
+        RunGuarded(record, c.run);
+        EXPECT_EQ(record.GetState(), ProductState::Error) << c.what;
+    }
+    Installer finished;
+    finished.SetState(ProductState::InstallComplete);
+    RunGuarded(finished, [] {});
+    EXPECT_EQ(finished.GetState(), ProductState::InstallComplete) << "a run that returns keeps its outcome";
+
+    EndEngine();
+    for (const Case& c : cases)
+        EXPECT_EQ(CountOf(output.Text(), std::string("| install         | error  | Installer run for \"/nowhere/setup.exe\" ") +
+                                             c.logged),
+                  1u)
+            << output.Text();
 }
 
 } // namespace

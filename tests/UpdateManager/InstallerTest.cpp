@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <thread>
 
 using namespace Vantrel::Testing;
 using namespace Vantrel::UpdateManager;
@@ -91,6 +98,36 @@ TEST_F(InstallerRecord, ConfirmFileThatDoesNotMatchIsRemoved)
     }
 }
 
+// A confirm file is read with bounds: a FIFO under its name does not block, and neither a deep nesting
+// nor a huge file is parsed; each counts as a confirm file that does not match.
+TEST_F(InstallerRecord, HostileConfirmFileIsRefusedWithALogLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"fifo", [this] { ASSERT_EQ(::mkfifo(confirm_path.c_str(), 0600), 0); }, "Invalid argument"},
+        {"deep", [this] { downloads.Write("setup.exe.confirm", std::string(30'000, '[') + std::string(30'000, ']')); },
+         "<unspecified file>: nested deeper than 64 levels"},
+        {"huge", [this] { downloads.Write("setup.exe.confirm", R"({"size": "10", "pad": ")" + std::string(100'000, 'x') + "\"}"); },
+         "larger than 65536 bytes"},
+    };
+    downloads.Write("setup.exe", "0123456789");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(confirm_path);
+        c.place();
+        EXPECT_EQ(Initialised("0.0", "1.0").GetState(), ProductState::DownloadPaused);
+    }
+    EndEngine();
+    for (const Case& c : cases)
+        EXPECT_NE(output.Text().find("| error  | Error reading confirm file " + confirm_path + "(" + c.reason + ")"),
+                  std::string::npos)
+            << c.name << '\n' << output.Text();
+}
+
 TEST_F(InstallerRecord, RunningDownloadKeepsItsState)
 {
     downloads.Write("setup.exe", "0123456789");
@@ -169,8 +206,31 @@ TEST_F(InstallerRun, InstallerThatDoesNotMatchItsReleaseIsNotRun)
         c.change(installer);
         installer.Install();
         EXPECT_EQ(installer.GetState(), ProductState::Error) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(installer_path + ".ran")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(RunCopyOf(installer_path) + ".ran")) << c.what;
     }
+}
+
+// Bytes rewritten while the installer is checked never run: what runs is the copy that was hashed, and
+// a copy that picked up the rewrite no longer matches its release.
+TEST_F(InstallerRun, RewriteDuringTheCheckNeverRuns)
+{
+    const std::string marker = downloads / "ran";
+    Installer installer = Downloaded("echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(32 << 20, 'x'), true);
+    const std::string evil = "#!/bin/sh\necho evil >> \"" + marker + "\"\nexit 0\n#";
+    std::atomic<bool> done{false};
+    std::thread rewriter([&] {
+        const int fd = ::open(installer_path.c_str(), O_WRONLY);
+        while (!done.load())
+            static_cast<void>(::pwrite(fd, evil.data(), evil.size(), 0));
+        ::close(fd);
+    });
+    installer.Install();
+    done = true;
+    rewriter.join();
+    const std::string ran = std::filesystem::exists(marker) ? ReadFile(marker) : "";
+    EXPECT_EQ(ran.find("evil"), std::string::npos);
+    EXPECT_EQ(ran.empty(), installer.GetState() == ProductState::Error) << ran;
+    EXPECT_FALSE(std::filesystem::exists(RunCopyOf(installer_path))) << "the run copy is removed";
 }
 
 TEST_F(InstallerRun, ProgramThatCannotStartFails)
@@ -178,6 +238,24 @@ TEST_F(InstallerRun, ProgramThatCannotStartFails)
     const std::string notAProgram = downloads.Write("garbage.exe", "\x7f" "ELF not really");
     EXPECT_FALSE(Installer::SpawnInstaller(notAProgram, true));
     EXPECT_FALSE(Installer::SpawnInstaller(downloads / "missing.exe", true));
+    EndEngine();
+    // "Install failed." comes with its reason in the log.
+    EXPECT_NE(output.Text().find("| error  | Failed to start installer " + notAProgram + ": Exec format error\n"),
+              std::string::npos) << output.Text();
+    EXPECT_NE(output.Text().find("| error  | Failed to start installer " + downloads / "missing.exe" +
+                                 ": No such file or directory\n"),
+              std::string::npos);
+}
+
+TEST_F(InstallerRun, FailedRunLogsHowTheInstallerEnded)
+{
+    Installer installer = Downloaded("exit 4", true);
+    installer.Install();
+    EXPECT_EQ(installer.GetState(), ProductState::Error);
+    EndEngine();
+    // The run is of the checked private copy, so the line names that copy.
+    EXPECT_TRUE(std::regex_search(output.Text(), std::regex(R"(\| error  \| Installer \S+/setup\.exe ended with exit code 4\n)")))
+        << output.Text();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ConfirmFile.h"
+#include "EngineConstants.h"
 #include "FileDigest.h"
 #include "InstallThread.h"
 #include "support/InstallerScripts.h"
@@ -6,11 +7,15 @@
 #include "servers/ResourcesServer.h"
 #include "support/LogTestSupport.h"
 #include "support/WaitUntil.h"
+#include "../platform/FakeExecutable.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <vector>
 
@@ -84,9 +89,9 @@ protected:
         return WriteInstallerScript(releases, folder + "setup-" + sku + ".exe", body);
     }
 
-    UpdateManager& Manager(const std::string& server)
+    UpdateManager& Manager(const std::string& server, const std::string& scannerDefinition = "")
     {
-        manager = std::make_unique<UpdateManager>("", server, "windows");
+        manager = std::make_unique<UpdateManager>(scannerDefinition, server, "windows");
         events = std::make_unique<EventLog>(*manager);
         return *manager;
     }
@@ -96,6 +101,12 @@ protected:
         if (!server)
             server = std::make_unique<ResourcesServer>(releases.Path());
         return *server;
+    }
+
+    // Where the manager keeps a download: in a folder of its own inside Downloads.
+    std::string Downloaded(const std::string& name) const
+    {
+        return (std::filesystem::path(downloads.Path()) / kDownloadSubfolder / name).string();
     }
 
     ProductState StateOf(const ProductKey& key) { return manager->GetProductData(key).installer.GetState(); }
@@ -161,6 +172,18 @@ TEST_F(UpdateManagerTest, InstallerNameThatCouldLeaveTheDownloadFolderIsAnUnusab
               std::string::npos);
 }
 
+TEST_F(UpdateManagerTest, ProductDumpShowsTheLinkWithoutItsUserInformation)
+{
+    Publish("SKU1", "exit 0", R"(, "permalink": "http://ann:Secret7@127.0.0.1:1/files/setup.exe")");
+    const ProductKey key{"SKU1", "soft"};
+    Manager(Server().BaseAddress()).CheckProduct(key, "0.0");
+    EXPECT_EQ(manager->GetProductData(key).description.permalink, "http://ann:Secret7@127.0.0.1:1/files/setup.exe");
+    EndEngine();
+    const std::string log = output.Text();
+    EXPECT_EQ(CountOf(log, "\n  URL:            http://127.0.0.1:1/files/setup.exe\n"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "Secret7"), 0u) << log;
+}
+
 // The whole road: query, a download cut off three times and resumed, the confirm file, a silent install.
 TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
 {
@@ -169,7 +192,7 @@ TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
     UpdateManager& m = Manager(Server().BaseAddress());
     m.CheckProduct(key, "0.0");
     ASSERT_EQ(StateOf(key), ProductState::UpdateNeeded);
-    const std::string installer = downloads / "setup-SKU1.exe";
+    const std::string installer = Downloaded("setup-SKU1.exe");
     EXPECT_EQ(m.GetProductData(key).installer.GetPath(), installer);
 
     Server().SetThrottle(200000);
@@ -219,13 +242,159 @@ TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
     EXPECT_NE(log.find("Install of product 'soft/SKU1' failed or was cancelled\n"), std::string::npos);
 }
 
+// A release whose installer is installed for real: the scanner finds the version it puts in place, and
+// the install is reported a success.
+TEST_F(UpdateManagerTest, SuccessfulInstallIsReportedAsSuch)
+{
+    TempFolder machine;
+    ScopedEnvironment programFiles{"VANTREL_PROGRAMFILES_X64_DIR", machine.Path().c_str()};
+    const std::string staged = machine.Write("staged/SKU1.exe", FakeExecutable(1, 2, 0, 0));
+    const std::string definition = machine.Write(
+        "scanner.json", R"json({"scanner": [{"name": "One", "sku": "SKU1", "rules": {"file": "<pf64>/Maker/SKU1.exe"}}]})json");
+    Publish("SKU1", "mkdir -p \"" + machine / "Maker" + "\" && cp \"" + staged + "\" \"" + machine / "Maker/SKU1.exe\"");
+    const ProductKey key{"SKU1", "soft"};
+    UpdateManager& m = Manager(Server().BaseAddress(), definition);
+    m.CheckProduct(key, "0.0");
+    ASSERT_TRUE(m.LaunchDownload(key, true));
+    ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::InstallerAvailable; }));
+    ASSERT_TRUE(m.LaunchInstaller(key, true));
+    ASSERT_TRUE(PollUntil([&] { return !events->events.empty() && events->events.back().starts_with("install finished"); }));
+    EXPECT_EQ(events->events.back(), "install finished success");
+    EXPECT_EQ(StateOf(key), ProductState::UpToDate);
+    EXPECT_EQ(m.GetProductData(key).description.localVersion, "1.2.0.0");
+    EndEngine();
+    EXPECT_NE(output.Text().find("Install of product 'soft/SKU1' succeeded\n"), std::string::npos);
+}
+
+// Whatever name the server gives, the manager writes, empties and deletes only files of its own folder:
+// a user's file of that name in Downloads is left alone, also when the download fails.
+TEST_F(UpdateManagerTest, UsersFilesInDownloadsAreNeverTouched)
+{
+    Publish("SKU1", "exit 0", R"(, "permalink": ")" + Server().BaseAddress() + R"(/downloads/gone/thesis.pdf")");
+    const std::string thesis = downloads.Write("thesis.pdf", "four years of work");
+    const ProductKey key{"SKU1", "soft"};
+    UpdateManager& m = Manager(Server().BaseAddress());
+    m.CheckProduct(key, "0.0");
+    EXPECT_EQ(m.GetProductData(key).installer.GetPath(), Downloaded("thesis.pdf"));
+    ASSERT_TRUE(m.LaunchDownload(key, true));
+    ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::DownloadError; }));
+    ASSERT_TRUE(m.LaunchDownload(key, false));
+    ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::DownloadError; }));
+    EXPECT_EQ(ReadFile(thesis), "four years of work");
+    struct stat own {};
+    ASSERT_EQ(::lstat(Downloaded("").c_str(), &own), 0);
+    EXPECT_EQ(own.st_mode & 0777, 0700u) << "a folder that nobody else can write";
+}
+
+// A fresh account may have no Downloads folder yet: it is made when its parent exists. With no folder
+// to be had, the download is refused with a reason for the user, and nothing lands in the working folder.
+TEST_F(UpdateManagerTest, DownloadsFolderThatIsMissingOrCannotBeMade)
+{
+    Publish("SKU1", "exit 0");
+    struct Case {
+        const char* name;
+        std::optional<std::string> folder; // none: no Downloads folder can be determined
+        bool launched;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"missing, parent exists", downloads / "Downloads", true, ""},
+        {"parent missing", downloads / "no/Downloads", false,
+         "Can't use download dir '" + downloads / "no/Downloads/" + kDownloadSubfolder + "': No such file or directory."},
+        {"none", std::nullopt, false, "No Downloads folder: the update of SKU1 cannot be downloaded."},
+    };
+    const auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(downloads.Path());
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScopedEnvironment folder{"VANTREL_DOWNLOADS_DIR", test.folder ? test.folder->c_str() : nullptr};
+        ScopedEnvironment xdg{"XDG_DOWNLOAD_DIR", nullptr};
+        ScopedEnvironment home{"HOME", nullptr};
+        const ProductKey key{"SKU1", "soft"};
+        UpdateManager& m = Manager(Server().BaseAddress());
+        m.CheckProduct(key, "0.0");
+        EXPECT_EQ(m.LaunchDownload(key, true), test.launched);
+        EXPECT_EQ(m.GetRefusal(), test.refusal);
+        if (test.launched)
+            EXPECT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::InstallerAvailable; }));
+        events.reset();
+        manager.reset();
+    }
+    std::filesystem::current_path(workingFolder);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(downloads / "Downloads") / kDownloadSubfolder / "setup-SKU1.exe"));
+    EXPECT_FALSE(std::filesystem::exists(downloads / "no"));
+    EXPECT_FALSE(std::filesystem::exists(downloads / "setup-SKU1.exe")) << "never the working folder";
+}
+
+// Two updaters for one product: the second is refused before it touches the first one's download.
+TEST_F(UpdateManagerTest, SecondUpdaterOfAProductIsRefused)
+{
+    Publish("SKU1", "exit 0\n# " + std::string(200000, 'x'));
+    const ProductKey key{"SKU1", "soft"};
+    UpdateManager& first = Manager(Server().BaseAddress());
+    first.CheckProduct(key, "0.0");
+    Server().SetThrottle(400000);
+    ASSERT_TRUE(first.LaunchDownload(key, true));
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(Downloaded("setup-SKU1.exe")) > 20000; }));
+    {
+        UpdateManager second("", Server().BaseAddress(), "windows");
+        second.CheckProduct(key, "0.0");
+        EXPECT_FALSE(second.LaunchDownload(key, true));
+        EXPECT_EQ(second.GetRefusal(), "Another update of SKU1 is running.");
+    }
+    Server().SetThrottle(0);
+    ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
+    EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable) << "the first download went on undisturbed";
+}
+
+// A download that failed its check is thrown away by the next launch, even without force: resuming it
+// would only confirm the same bad bytes.
+TEST_F(UpdateManagerTest, FailedDownloadStartsOverAtTheNextLaunch)
+{
+    const std::string published = Publish("SKU1", "exit 0", R"(, "checksum": "00000000000000000000000000000000")");
+    const ProductKey key{"SKU1", "soft"};
+    UpdateManager& m = Manager(Server().BaseAddress());
+    m.CheckProduct(key, "0.0");
+    ASSERT_TRUE(m.LaunchDownload(key, true));
+    ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::DownloadError; }));
+    Server().ResetCounters();
+    ASSERT_TRUE(m.LaunchDownload(key, false));
+    ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::DownloadError; }));
+    EXPECT_EQ(Server().Counters().bytesSent, static_cast<uint64_t>(FileSize(published))) << "the whole file again";
+    EXPECT_EQ(FileSize(Downloaded("setup-SKU1.exe")), FileSize(published));
+}
+
+// A query that changes the link while a download runs leaves that download alone; once it is done, the
+// product follows the new link.
+TEST_F(UpdateManagerTest, PermalinkThatChangesBetweenQueries)
+{
+    const std::string published = Publish("SKU1", "exit 0\n# " + std::string(200000, 'x'));
+    const ProductKey key{"SKU1", "soft"};
+    UpdateManager& m = Manager(Server().BaseAddress());
+    m.CheckProduct(key, "0.0");
+    const std::string firstLink = m.GetProductData(key).description.permalink;
+    Server().SetThrottle(400000);
+    ASSERT_TRUE(m.LaunchDownload(key, true));
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(Downloaded("setup-SKU1.exe")) > 20000; }));
+    std::filesystem::rename(published, std::filesystem::path(published).replace_filename("setup-SKU1-v2.exe"));
+    m.RefreshProduct(key);
+    EXPECT_NE(m.GetProductData(key).description.permalink, firstLink);
+    EXPECT_EQ(m.GetProductData(key).installer.GetUrl(), firstLink) << "the running download keeps its link";
+    EXPECT_EQ(m.GetProductData(key).installer.GetPath(), Downloaded("setup-SKU1.exe"));
+    Server().SetThrottle(0);
+    ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
+    EXPECT_EQ(m.GetProductData(key).installer.GetUrl(), m.GetProductData(key).description.permalink);
+    EXPECT_EQ(m.GetProductData(key).installer.GetPath(), Downloaded("setup-SKU1-v2.exe"));
+    EXPECT_EQ(StateOf(key), ProductState::UpdateNeeded) << "the new installer is not there yet";
+}
+
 TEST_F(UpdateManagerTest, ConfirmFileThatCannotBeWrittenLeavesTheDownloadPaused)
 {
     Publish("SKU1", "exit 0");
     const ProductKey key{"SKU1", "soft"};
     UpdateManager& m = Manager(Server().BaseAddress());
     m.CheckProduct(key, "0.0");
-    downloads.Write("setup-SKU1.exe.confirm/in-the-way", "");  // a folder where the file should go
+    downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe.confirm/in-the-way", "");  // a folder where the file should go
     ASSERT_TRUE(m.LaunchDownload(key, true));
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
     EXPECT_EQ(StateOf(key), ProductState::DownloadPaused);
@@ -237,14 +406,15 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
 {
     FreshEngine(logFolder, "update_manager error\n");  // 34 products' worth of detail would overrun the ring
     // Products whose installers lie downloaded and confirmed, so that they start "installer available".
-    const std::string gate = downloads / "gate";
+    InstallerGate gate(downloads);
+    std::filesystem::create_directory(Downloaded(""));
     std::vector<ProductKey> keys;
     for (size_t i = 0; i <= InstallThread::kQueueCapacity + 1; ++i) {
         const std::string sku = "P" + std::to_string(100 + i);
-        const std::string body = i == 0 ? "while [ ! -e \"" + gate + "\" ]; do sleep 0.05; done" : "exit 0";
+        const std::string body = i == 0 ? gate.WaitCode() : "exit 0";
         const std::string published = Publish(sku, body);
-        std::filesystem::copy_file(published, downloads / ("setup-" + sku + ".exe"));
-        WriteConfirmFile(downloads / ("setup-" + sku + ".exe.confirm"), FileSize(published), FileMd5Hex(published));
+        std::filesystem::copy_file(published, Downloaded("setup-" + sku + ".exe"));
+        WriteConfirmFile(Downloaded("setup-" + sku + ".exe.confirm"), FileSize(published), FileMd5Hex(published));
         keys.push_back({sku, "soft"});
     }
     UpdateManager& m = Manager(Server().BaseAddress());
@@ -253,13 +423,13 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
 
     ASSERT_TRUE(m.LaunchInstaller(keys[0], true));
     m.Poll();
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(downloads / "setup-P100.exe.args"); }));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RunCopyOf(Downloaded("setup-P100.exe")) + ".args"); }));
     for (size_t i = 1; i < keys.size(); ++i)
         ASSERT_TRUE(m.LaunchInstaller(keys[i], true));
     m.Poll();
     EXPECT_EQ(StateOf(keys.back()), ProductState::InstallerAvailable) << "the queue was full: not left in progress";
     EXPECT_EQ(StateOf(keys[keys.size() - 2]), ProductState::InstallInProgress);
-    downloads.Write("gate", "");
+    gate.Open();
     EndEngine();
     EXPECT_NE(output.Text().find("Install queue is full: installer for Product " + keys.back().first), std::string::npos);
 }

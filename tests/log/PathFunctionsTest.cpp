@@ -51,6 +51,14 @@ TEST(PathFunctions, KnownFoldersFollowTheirVariables)
     ASSERT_TRUE(GetSystemPath(6, path));
     EXPECT_EQ(path, "/");
 
+    // The root stays the root, for a folder and for the drive.
+    ScopedEnvironment rootDownloads("VANTREL_DOWNLOADS_DIR", "//");
+    ScopedEnvironment rootDrive("VANTREL_SYSTEM_DRIVE", "/");
+    ASSERT_TRUE(GetKnownFolderPath(KnownFolder::Downloads, path));
+    EXPECT_EQ(path, "/");
+    ASSERT_TRUE(GetSystemPath(6, path));
+    EXPECT_EQ(path, "/");
+
     path = "unchanged";
     EXPECT_FALSE(GetSystemPath(7, path));
     EXPECT_FALSE(GetSystemPath(-1, path));

@@ -4,6 +4,7 @@
 #include "support/InstallerScripts.h"
 #include "support/TempFolder.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -33,7 +34,11 @@ public:
         server = std::make_unique<Servers::ResourcesServer>(releases.Path());
     }
 
-    std::string Installer() const { return downloads / "VantrelSynthSetup.sh"; }
+    // Where the updater keeps the download: in a folder of its own inside Downloads.
+    std::string Installer() const
+    {
+        return (std::filesystem::path(downloads.Path()) / UpdateManager::kDownloadSubfolder / "VantrelSynthSetup.sh").string();
+    }
 
     TempFolder releases;
     TempFolder downloads;

@@ -1,4 +1,5 @@
 // The built updater, run as a person runs it: "updater --product-sku SKU --server ADDRESS -- PRODUCT ARGS".
+#include "DownloadLock.h"
 #include "ReleaseFixture.h"
 #include "support/LogTestSupport.h"
 
@@ -23,6 +24,7 @@ struct UpdaterRun {
 };
 
 // Runs the updater with `arguments` and waits for it (bounded: a hung updater is killed and fails).
+// Its standard output and standard error are kept together in `output`.
 UpdaterRun RunUpdater(const std::vector<std::string>& arguments)
 {
     TempFolder outputFolder;
@@ -31,6 +33,7 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments)
     run.pid = fork();
     if (run.pid == 0) {
         freopen(outputFile.c_str(), "w", stdout);
+        dup2(fileno(stdout), STDERR_FILENO);
         // The X libraries that the toolkit loads and unloads leave allocations the leak checker cannot
         // attribute, and it would turn them into exit code 1; the in-process tests check our own code.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -57,6 +60,13 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments)
     return run;
 }
 
+// An end through the application's own shutdown: nothing left alive for the toolkit to report.
+void ExpectOrderlyEnd(const UpdaterRun& run, const std::string& what)
+{
+    EXPECT_EQ(run.output.find("Leaked objects"), std::string::npos) << what << "\n" << run.output;
+    EXPECT_EQ(run.output.find("JUCE Assertion"), std::string::npos) << what << "\n" << run.output;
+}
+
 std::vector<std::string> Arguments(const ReleaseFixture& release, std::vector<std::string> relaunch)
 {
     std::vector<std::string> arguments{"--product-sku", ReleaseFixture::kSku, "--server", release.server->BaseAddress(), "--"};
@@ -75,7 +85,7 @@ TEST(UpdaterProgram, InstallsSilentlyThenBecomesTheProduct)
     EXPECT_EQ(ReadFile(release.product + ".pid"), std::to_string(run.pid) + "\n") << "in the updater's own process";
     EXPECT_FALSE(std::filesystem::exists(release.Installer())) << "installer deleted after the install";
     EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".confirm"));
-    EXPECT_EQ(ReadFile(release.Installer() + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
 }
 
 TEST(UpdaterProgram, CompletedInstallWithoutProductEndsWithZero)
@@ -102,7 +112,26 @@ TEST(UpdaterProgram, UpdateThatCannotStartEndsWithOne)
         const UpdaterRun run = RunUpdater(arguments);
         EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
         EXPECT_FALSE(std::filesystem::exists(release.product + ".pid")) << c.what;
+        ExpectOrderlyEnd(run, c.what);
     }
+}
+
+// Another updater of the product holds its download: this one says so and ends, touching nothing.
+TEST(UpdaterProgram, SecondUpdaterOfTheProductSaysSoAndEndsWithOne)
+{
+    ReleaseFixture release;
+    const std::filesystem::path locks =
+        std::filesystem::path(release.downloads.Path()) / Vantrel::UpdateManager::kDownloadSubfolder / Vantrel::UpdateManager::kLockSubfolder;
+    std::filesystem::create_directories(locks);
+    std::filesystem::permissions(locks.parent_path(), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(locks, std::filesystem::perms::owner_all);
+    const Vantrel::UpdateManager::DownloadLock held(locks.string(), {ReleaseFixture::kSku, "soft"});
+    ASSERT_TRUE(held.IsHeld());
+    const UpdaterRun run = RunUpdater(Arguments(release, {release.product}));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Error: Another update of VT-SYNTH is running.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(release.Installer()));
+    EXPECT_FALSE(std::filesystem::exists(release.product + ".pid"));
 }
 
 TEST(UpdaterProgram, DownloadThatFailsItsCheckEndsWithoutTheProduct)
@@ -111,7 +140,7 @@ TEST(UpdaterProgram, DownloadThatFailsItsCheckEndsWithoutTheProduct)
     const UpdaterRun run = RunUpdater(Arguments(release, {release.product}));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(std::filesystem::exists(release.product + ".pid"));
-    EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".args")) << "the installer never ran";
+    EXPECT_FALSE(std::filesystem::exists(RunCopyOf(release.Installer()) + ".args")) << "the installer never ran";
 }
 
 TEST(UpdaterProgram, CommandLineMistakesEndWithOne)
@@ -128,11 +157,19 @@ TEST(UpdaterProgram, CommandLineMistakesEndWithOne)
         {{"--", "app", "--product-sku", "x"}, "Usage: updater"},
         {{"--product-sku", "X", "--server", "http://127.0.0.1:99999999"}, "Invalid server address 'http://127.0.0.1:99999999'"},
         {{"--product-sku", "X", "--server", "http://[bad"}, "Invalid server address 'http://[bad'"},
+        {{"--product-sku", "X", "--server", "http://ann:Secret7@127.0.0.1:99999999"},
+         "Invalid server address 'http://127.0.0.1:99999999': "},
+        {{"--product-sku", "X", "--server", "127.0.0.1:1/api\r\nX-Injected: yes"},
+         "': it holds a line break or another control character"},
+        {{"--product-sku", "X", "--server", "127.0.0.1:1/api\nX-Injected: yes"},
+         "': it holds a line break or another control character"},
     };
     for (const Case& c : cases) {
         const UpdaterRun run = RunUpdater(c.arguments);
         EXPECT_EQ(run.exitCode, 1) << c.says;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Secret7"), std::string::npos) << run.output;
+        ExpectOrderlyEnd(run, c.says);
     }
 }
 

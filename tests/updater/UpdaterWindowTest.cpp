@@ -25,7 +25,7 @@ protected:
     void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel); }
     void TearDown() override
     {
-        blocking.Write("gate", "");  // whatever happened, the install thread can end
+        gate.Open();  // whatever happened, the install thread can end
         window.reset();
         CSingleton<Vantrel::UpdateManager::InstallThread>::DestroyInstance();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -34,7 +34,7 @@ protected:
     void Open(const ReleaseFixture& release)
     {
         window = std::make_unique<UpdaterWindow>(ReleaseFixture::kSku, release.server->BaseAddress());
-        window->BeginUpdate();
+        ASSERT_TRUE(window->BeginUpdate());
     }
 
     juce::Component& Panel() { return *window->getContentComponent(); }
@@ -55,11 +55,15 @@ protected:
         throw std::logic_error("no button " + text.toStdString());
     }
 
+    bool ShowsButtons() { return ButtonSaying("Quit").isVisible() || ButtonSaying("Launch Installer").isVisible(); }
+
     bool ShowsFailedInstall()
     {
         return Message() == "Install failed." && ButtonSaying("Quit").isVisible() &&
                ButtonSaying("Launch Installer").isVisible();
     }
+
+    static bool QuitRequested() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
 
     void Snapshot(const char* name)
     {
@@ -74,6 +78,9 @@ protected:
     Vantrel::Updater::UpdaterLookAndFeel lookAndFeel;
     Vantrel::Updater::MessageWindowReader messageWindow;
     TempFolder blocking;
+    InstallerGate gate{blocking};
+    // A record that keeps the install thread busy; it outlives the thread.
+    Vantrel::UpdateManager::Installer busy;
     std::unique_ptr<UpdaterWindow> window;
 };
 
@@ -91,11 +98,29 @@ TEST_F(UpdaterWindowTest, ShowsTheDownloadThenInstallsAndAsksForTheProduct)
     Snapshot("window-downloading.png");
 
     release.server->SetThrottle(0);
-    ASSERT_TRUE(RunMessageLoopUntil([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); },
-                                    std::chrono::seconds(60)));
+    ASSERT_TRUE(RunMessageLoopUntil(QuitRequested, std::chrono::seconds(60)));
     EXPECT_TRUE(window->IsRelaunchRequested());
-    EXPECT_EQ(ReadFile(release.Installer() + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
     EXPECT_FALSE(std::filesystem::exists(release.Installer()));
+
+    // What the window last shows, until the quit arrives: the install, never a failure.
+    RunMessageLoopUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(Message(), "Install in progress...");
+    EXPECT_FALSE(ShowsButtons());
+}
+
+TEST_F(UpdaterWindowTest, SixthPauseInARowEndsTheUpdateAsFailed)
+{
+    constexpr int64_t kCut = 5000;
+    ReleaseFixture release;
+    release.server->CutNextDownloads(kCut, 100);
+    Open(release);
+    ASSERT_TRUE(RunMessageLoopUntil(QuitRequested, std::chrono::seconds(60))) << Message();
+    EXPECT_EQ(Message(), "Update failed.");
+    EXPECT_FALSE(ShowsButtons());
+    EXPECT_FALSE(window->IsRelaunchRequested());
+    EXPECT_EQ(Vantrel::UpdateManager::FileSize(release.Installer()), 6 * kCut) << "the first download and five restarts";
+    EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".args")) << "nothing was installed";
 }
 
 TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
@@ -104,26 +129,24 @@ TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
     Open(release);
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(60))) << Message();
     Snapshot("window-install-failed.png");
-    EXPECT_EQ(ReadFile(release.Installer() + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
 
-    std::filesystem::remove(release.Installer() + ".args");
+    std::filesystem::remove(RunCopyOf(release.Installer()) + ".args");
     ButtonSaying("Launch Installer").triggerClick();
-    ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(release.Installer() + ".args"); },
+    ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(RunCopyOf(release.Installer()) + ".args"); },
                                     std::chrono::seconds(20)));
-    EXPECT_EQ(ReadFile(release.Installer() + ".args"), "") << "run by the button: not silent";
+    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "") << "run by the button: not silent";
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20)));
 
     ButtonSaying("Quit").triggerClick();
-    ASSERT_TRUE(RunMessageLoopUntil([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }));
+    ASSERT_TRUE(RunMessageLoopUntil(QuitRequested));
     EXPECT_FALSE(window->IsRelaunchRequested());
 }
 
 TEST_F(UpdaterWindowTest, InstallerThatVanishedBeforeItsRunIsAFailedInstall)
 {
     // Keep the install thread busy so that the updater's installer waits its turn.
-    const std::string gate = blocking / "gate";
-    const std::string blocker = blocking.Write("blocker.sh", "#!/bin/sh\nwhile [ ! -e '" + gate + "' ]; do sleep 0.05; done\n");
-    Vantrel::UpdateManager::Installer busy;
+    const std::string blocker = WriteInstallerScript(blocking, "blocker.sh", gate.WaitCode());
     busy.Init("http://x/blocker.sh", blocker, Vantrel::UpdateManager::ProductState::Unknown, "0.0", "1.0");
     busy.SetExpectedFile(Vantrel::UpdateManager::FileSize(blocker), Vantrel::UpdateManager::FileMd5Hex(blocker));
     ASSERT_TRUE(Vantrel::UpdateManager::InstallThread::Enqueue(&busy));
@@ -133,7 +156,7 @@ TEST_F(UpdaterWindowTest, InstallerThatVanishedBeforeItsRunIsAFailedInstall)
     ASSERT_TRUE(RunMessageLoopUntil([&] { return Message() == "Install in progress..."; }, std::chrono::seconds(60)));
     RunMessageLoopUntil([] { return false; }, std::chrono::milliseconds(200));  // handed to the install thread
     std::filesystem::remove(release.Installer());
-    blocking.Write("gate", "");
+    gate.Open();
 
     EXPECT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20))) << Message();
     EXPECT_FALSE(window->IsRelaunchRequested());

@@ -5,10 +5,20 @@
 
 namespace Vantrel::Platform {
 
+// How a program run ended.
+struct ProgramRun {
+    // The system's error number when the program could not be started (or not waited for), else 0.
+    int startError = 0;
+    // Its exit code; -1 when it did not start or a signal ended it.
+    int exitCode = -1;
+    // The signal that ended it, else 0.
+    int signal = 0;
+};
+
 // Runs `program` with `arguments` (argv[0] first) and waits for it to end. A downloaded file carries no
-// execute permission, so the owner's is added first. Returns the exit code, or -1 when the program
-// could not be started or ended by a signal.
-int RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments);
+// execute permission, so the owner's is added first. The program inherits standard input, output and
+// error only: none of the caller's other descriptors (sockets, pipes, files).
+ProgramRun RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments);
 
 // Replaces the running program by `program` with `arguments` (argv[0] first), each passed exactly as
 // given. Returns only when that fails.

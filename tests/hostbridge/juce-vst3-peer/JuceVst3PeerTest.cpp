@@ -35,7 +35,7 @@ std::vector<float> RenderWithPeer(const Instrument& instrument, const std::vecto
 	                                    "--rate", std::to_string(kRate), "--block", "256", "--samples",
 	                                    std::to_string(kSamples)};
 	arguments.insert(arguments.end(), extra.begin(), extra.end());
-	if (Vantrel::Platform::RunProgramAndWait(JUCE_VST3_PEER_HOST, arguments) != 0)
+	if (Vantrel::Platform::RunProgramAndWait(JUCE_VST3_PEER_HOST, arguments).exitCode != 0)
 		return {};
 	auto bytes = Vantrel::Testing::ReadFile(folder / "out.raw");
 	if (bytes.size() != sizeof(float) * kChannels * kSamples)

@@ -27,7 +27,7 @@ std::vector<float> RenderWithJuce()
         std::snprintf(midi, sizeof midi, "%lld:%02x:%02x:%02x", static_cast<long long>(m.sample), m.status, m.d1, m.d2);
         arguments.insert(arguments.end(), {"--midi", midi});
     }
-    if (Vantrel::Platform::RunProgramAndWait(JUCE_VST3_PEER_HOST, arguments) != 0)
+    if (Vantrel::Platform::RunProgramAndWait(JUCE_VST3_PEER_HOST, arguments).exitCode != 0)
         return {};
     const std::string bytes = ReadFile(folder / "out.raw");
     std::vector<float> left(bytes.size() / (2 * sizeof(float)));
