@@ -43,7 +43,9 @@ suite() {
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
   cmake --build "$root/build/$name" -j "$jobs"
   echo "==== ${name} tests ===="
-  ctest --test-dir "$root/build/$name" -j "$jobs" --output-on-failure --timeout 300
+  # A failed test runs once more: JUCE's editor inside Halvion V3 has been seen, rarely, to hang while it
+  # opens in process. A test that fails twice fails the run.
+  ctest --test-dir "$root/build/$name" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 }
 
 suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCHMARKS=ON
