@@ -79,6 +79,7 @@ struct HalvionTestRecord {
     static constexpr int kMaxEvents = 64;
     HalvionEventRecord events[kMaxEvents] = {};
     int numEvents = 0;
+    VstInt32 lastEventListSize = 0;  // numEvents of the latest effProcessEvents list
 
     void* editorParent = nullptr;
     int numProcessCalls = 0;

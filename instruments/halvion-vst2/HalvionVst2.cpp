@@ -1,7 +1,8 @@
 // Halvion V3 as a VST 2.4 instrument: a small sine synthesizer with a gain and a release parameter,
 // its state as one chunk, and an X11 editor window that shows them. The same source builds the test
 // instruments: HALVION_TEST_HOOKS makes it configurable, makes it record what the host does and keeps
-// its editor windowless; HALVION_ENTRY_* choose the exported entries.
+// its editor windowless; HALVION_ENTRY_* choose the exported entries; HALVION_KEEPS_LAST_EVENT_LIST makes
+// it forget, at each effProcessEvents, the events an earlier call of the block gave, as many instruments do.
 #include "HalvionTestHooks.h"
 
 #ifndef HALVION_TEST_HOOKS
@@ -305,6 +306,11 @@ private:
     {
         if (events == nullptr)
             return;
+#ifdef HALVION_KEEPS_LAST_EVENT_LIST
+        mNumPending = 0;
+#endif
+        if (HalvionTestRecord* record = Record())
+            record->lastEventListSize = events->numEvents;
         for (VstInt32 i = 0; i < events->numEvents; ++i) {
             const VstEvent* event = events->events[i];
             if (event == nullptr)

@@ -4,6 +4,7 @@
 #include "HostBridge_AlgContext.h"
 #include "IFakeHost.h"
 #include "Vst2ChannelMap.h"
+#include "Vst2EventList.h"
 #include "Vst2Interface.h"
 
 #include <atomic>
@@ -79,8 +80,7 @@ private:
     AEffect* mEffect = nullptr;  // the plug-in's; gone once closed
     bool mOpened = false;
     VstTimeInfo mTimeInfo{};
-    VstEvents mEvents{};
-    VstMidiEvent mMidiEvent{};
+    CVst2EventList mInputEvents;
     std::atomic<AAX_IViewContainer*> mViewContainer{nullptr};
     bool resizePending = true;
     // Set only while Process runs, and then only its thread posts the effect's events.

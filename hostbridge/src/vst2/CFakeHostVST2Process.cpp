@@ -6,6 +6,8 @@
 #include "CLog.h"
 #include "Vst2MidiConversion.h"
 
+#include <algorithm>
+
 namespace {
 
 // Most events of one outgoing list that are looked at.
@@ -77,15 +79,16 @@ void CFakeHostVST2::UpdateTimeInfo(const HostBridge_AlgContext& context)
 void CFakeHostVST2::PushInputEvents(AAX_IMIDINode* node)
 {
     const AAX_CMidiStream* stream = node != nullptr ? node->GetNodeBuffer() : nullptr;
-    if (stream == nullptr || stream->mBuffer == nullptr)
+    if (stream == nullptr || stream->mBuffer == nullptr || stream->mBufferSize == 0)
         return;
-    mEvents.numEvents = 1;
-    mEvents.events[0] = reinterpret_cast<VstEvent*>(&mMidiEvent);
-    for (uint32_t i = 0; i < stream->mBufferSize; ++i) {
+    constexpr auto room = static_cast<uint32_t>(CVst2EventList::kRoom);
+    if (stream->mBufferSize > room)
+        CLog::Error("midi", "VST2 > ", stream->mBufferSize - room, " of ", stream->mBufferSize,
+                    " MIDI packets of the block dropped: the event list holds ", room);
+    mInputEvents.Clear();
+    for (uint32_t i = 0; i < stream->mBufferSize && mInputEvents.Add(stream->mBuffer[i]); ++i)
         CLog::Error("midi", "VST2 > Push Input Event... NdNode = ", stream->mBufferSize);
-        MidiEventFromPacket(stream->mBuffer[i], mMidiEvent);
-        Dispatch(effProcessEvents, 0, 0, &mEvents);
-    }
+    Dispatch(effProcessEvents, 0, 0, mInputEvents.Events());
 }
 
 void CFakeHostVST2::PostOutputEvents(const VstEvents* events)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <thread>
 
@@ -51,7 +52,7 @@ TEST_F(Vst2Process, SampleRateChangeSuspendsSetsAndResumesBeforeTheBlock)
     }
 }
 
-TEST_F(Vst2Process, EachPacketIsOneEventCallBeforeTheBlock)
+TEST_F(Vst2Process, ThePacketsOfABlockAreOneEventListBeforeTheBlock)
 {
     Open();
     RenderBlock block(128);
@@ -61,8 +62,9 @@ TEST_F(Vst2Process, EachPacketIsOneEventCallBeforeTheBlock)
 
     std::vector<VstInt32> opcodes = instrument.Opcodes();
     opcodes.erase(opcodes.begin(), opcodes.begin() + 3);  // the first block's rate
-    EXPECT_EQ(opcodes, (std::vector<VstInt32>{effProcessEvents, effProcessEvents, effProcessEvents, kHalvionProcessCall}));
+    EXPECT_EQ(opcodes, (std::vector<VstInt32>{effProcessEvents, kHalvionProcessCall}));
     const HalvionTestRecord& record = instrument.Record();
+    EXPECT_EQ(record.lastEventListSize, 3);
     ASSERT_EQ(record.numEvents, 3);
     struct Expected {
         VstInt32 deltaFrames, flags;
@@ -82,6 +84,98 @@ TEST_F(Vst2Process, EachPacketIsOneEventCallBeforeTheBlock)
     }
     // The note sounds on the instrument's two outputs.
     EXPECT_GT(block.Peak(0), 0.01f);
+
+    // The next block's list holds only its own packets; a block without packets sends no list.
+    instrument.ClearCalls();
+    RenderBlock next(128);
+    next.midiIn.packets = {MidiPacket(5, {0x80, 60, 0})};
+    host->Process(&next.context);
+    EXPECT_EQ(record.lastEventListSize, 1);
+    RenderBlock empty(128);
+    host->Process(&empty.context);
+    EXPECT_EQ(instrument.CountOf(effProcessEvents), 1);
+}
+
+TEST(Vst2EventListRoom, PacketsBeyondItAreDroppedWithOneLogLine)
+{
+    TestInstrument instrument(VST2_TEST_INSTRUMENT);
+    LogCapture log("midi error\n");
+    RecordingOwner owner;
+    CFakeHostVST2 host(&owner, instrument.Path());
+    host.Init();
+    RenderBlock block(256);
+    for (int32_t i = 0; i < CVst2EventList::kRoom + 5; ++i)
+        block.midiIn.packets.push_back(MidiPacket(static_cast<uint32_t>(i % 256), {0xB0, 7, 100}));
+    host.Process(&block.context);
+    EXPECT_EQ(instrument.CountOf(effProcessEvents), 1);
+    EXPECT_EQ(instrument.Record().lastEventListSize, CVst2EventList::kRoom);
+    EXPECT_EQ(instrument.Record().numProcessCalls, 1);
+    host.Quit();
+    EXPECT_EQ(CountOf(log.Text(), "VST2 > 5 of 2053 MIDI packets of the block dropped: the event list holds 2048\n"),
+              1u);
+}
+
+// An instrument that keeps only the latest list of a block, as many do: what sounds is what the
+// block's packets say.
+class Vst2OneListPerBlock : public testing::Test {
+protected:
+    static constexpr int32_t kFrames = 4800;  // 100 ms at 48 kHz: enough to tell the notes apart
+
+    void SetUp() override
+    {
+        host->Init();
+        host->AddInputChangeForProcessing(1, 0.0);  // the shortest release: a released note ends within the block
+    }
+    void TearDown() override { host->Quit(); }
+
+    // Renders one block with these packets and gives it back.
+    std::unique_ptr<RenderBlock> Render(std::vector<AAX_CMidiPacket> packets)
+    {
+        auto block = std::make_unique<RenderBlock>(kFrames);
+        block->midiIn.packets = std::move(packets);
+        host->Process(&block->context);
+        return block;
+    }
+
+    // The amplitude of MIDI note `note`'s tone in the block's first output.
+    static double NoteLevel(const RenderBlock& block, int note)
+    {
+        const double frequency = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        const std::vector<float>& samples = block.outputs[0];
+        std::complex<double> sum;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            sum += static_cast<double>(samples[i]) *
+                   std::polar(1.0, -2.0 * M_PI * frequency * static_cast<double>(i) / block.sampleRate);
+        return 2.0 * std::abs(sum) / static_cast<double>(samples.size());
+    }
+
+    LogCapture log{""};
+    TestInstrument instrument{VST2_LAST_EVENT_LIST};
+    RecordingOwner owner;
+    std::unique_ptr<CFakeHostVST2> host = std::make_unique<CFakeHostVST2>(&owner, instrument.Path());
+};
+
+// A note of velocity 100 at the instrument's default gain.
+constexpr double kSounding = 0.25;
+constexpr double kSilent = 0.05;
+
+TEST_F(Vst2OneListPerBlock, AChordInOneBlockSoundsAllItsNotes)
+{
+    const auto block = Render({MidiPacket(0, {0x90, 60, 100}), MidiPacket(0, {0x90, 64, 100}),
+                               MidiPacket(0, {0x90, 67, 100})});
+    for (int note : {60, 64, 67})
+        EXPECT_GT(NoteLevel(*block, note), kSounding) << note;
+    EXPECT_LT(NoteLevel(*block, 72), kSilent);
+}
+
+TEST_F(Vst2OneListPerBlock, NoteOffSharingABlockWithTheNextNoteOnEndsTheNote)
+{
+    const auto first = Render({MidiPacket(0, {0x90, 60, 100})});
+    EXPECT_GT(NoteLevel(*first, 60), kSounding);
+    Render({MidiPacket(100, {0x80, 60, 0}), MidiPacket(200, {0x90, 64, 100})});
+    const auto after = Render({});
+    EXPECT_LT(NoteLevel(*after, 60), kSilent);
+    EXPECT_GT(NoteLevel(*after, 64), kSounding);
 }
 
 TEST_F(Vst2Process, TimeInformationFromTheTransport)
