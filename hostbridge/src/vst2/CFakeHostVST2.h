@@ -56,6 +56,12 @@ public:
 
 private:
     using Vst2Entry = std::function<VstPluginEntry>;
+    // An editor size in pixels; {0, 0} for none.
+    struct EditorSize {
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    static_assert(std::atomic<EditorSize>::is_always_lock_free);
 
     static Vst2Entry LoadVst2Entry(std::unique_ptr<CDynamicLibrary>& library, const std::string& path);
     // False, with the reason logged, for an effect this host cannot drive safely.
@@ -72,6 +78,8 @@ private:
     // them from inside Process on the render thread; dropped otherwise.
     void PostOutputEvents(const VstEvents* events);
     const ERect* EditorRect() const;
+    // Main thread: gives the open editor's container the size.
+    void ApplyViewSize(AAX_IViewContainer& container, int32_t width, int32_t height);
     // The effect's state: its chunk when it keeps one, else its parameter values as floats. The
     // bytes stay valid until the next call to the effect.
     VstIntPtr StateBlob(const void*& blob);
@@ -83,6 +91,8 @@ private:
     CVst2EventList mInputEvents;
     std::atomic<AAX_IViewContainer*> mViewContainer{nullptr};
     bool resizePending = true;
+    // The latest window size that the effect asked for, from any thread; the GUI's timer applies it.
+    std::atomic<EditorSize> mRequestedSize{};
     // Set only while Process runs, and then only its thread posts the effect's events.
     std::atomic<HostBridge_AlgContext*> mContext{nullptr};
     std::atomic<std::thread::id> mProcessThread{};

@@ -2,10 +2,10 @@
 #include "CFakeHostVST2.h"
 
 #include "AAX_CEffectParameters.h"
-#include "AAX_IViewContainer.h"
 #include "LogSource.h"
 
 #include <cstdio>
+#include <limits>
 
 VstIntPtr CFakeHostVST2::staticHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                             void* ptr, float opt)
@@ -47,9 +47,9 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
     case audioMasterSizeWindow: {
         CLog::Info("fakehost", "VST2 - staticHostCallback - audioMasterSizeWindow ", LOG_WATCH(index),
                    LOG_WATCH(value));
-        AAX_IViewContainer* container = mViewContainer.load();
-        if (container != nullptr && index > 0 && value > 0)
-            container->SetViewSize(static_cast<float>(value), static_cast<float>(index));
+        // The container may be called on the main thread only: the GUI's next timer applies the size.
+        if (mViewContainer.load() != nullptr && index > 0 && value > 0 && value <= std::numeric_limits<int32_t>::max())
+            mRequestedSize.store({index, static_cast<int32_t>(value)});
         return 1;
     }
     case audioMasterGetSampleRate:

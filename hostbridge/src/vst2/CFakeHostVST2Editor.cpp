@@ -19,6 +19,7 @@ void CFakeHostVST2::CloseEditor()
         Dispatch(effEditClose);
     }
     mViewContainer.store(nullptr);
+    mRequestedSize.store({});
     resizePending = false;
 }
 
@@ -58,15 +59,25 @@ int32_t CFakeHostVST2::TimerWakeup()
         return 0;
     Dispatch(effEditIdle);
     AAX_IViewContainer* container = mViewContainer.load();
-    if (!resizePending || container == nullptr)
+    if (container == nullptr)
+        return 0;
+    // What the effect asked for last is newer than the rectangle it had when its editor opened.
+    if (const EditorSize requested = mRequestedSize.exchange({}); requested.width > 0) {
+        ApplyViewSize(*container, requested.width, requested.height);
+        return 0;
+    }
+    if (!resizePending)
         return 0;
     const ERect* eRect = EditorRect();
     if (eRect == nullptr)
         return 0;
-    const int height = eRect->bottom - eRect->top;
-    const int width = eRect->right - eRect->left;
-    CLog::Info("gui", "VST2 - TimerWakeup set view size to ", height, "x", width);
-    container->SetViewSize(static_cast<float>(height), static_cast<float>(width));
-    resizePending = false;
+    ApplyViewSize(*container, eRect->right - eRect->left, eRect->bottom - eRect->top);
     return 0;
+}
+
+void CFakeHostVST2::ApplyViewSize(AAX_IViewContainer& container, int32_t width, int32_t height)
+{
+    CLog::Info("gui", "VST2 - TimerWakeup set view size to ", height, "x", width);
+    container.SetViewSize(static_cast<float>(height), static_cast<float>(width));
+    resizePending = false;
 }

@@ -47,19 +47,33 @@ TEST_F(Vst2Editor, OpensInTheContainersWindowAndTakesItsSizeAtTheNextTimer)
     EXPECT_NE(text.find("VST2 Get View Size Width = 400 - Height = 300\n"), std::string::npos);
 }
 
-TEST_F(Vst2Editor, EffectResizesItsWindowOnlyWithAPositiveSizeWhileOpen)
+TEST_F(Vst2Editor, EffectsWindowSizeIsAppliedAtTheNextTimerOnlyWhenPositiveAndOpen)
 {
     LogCapture log("");
     Open();
     EXPECT_EQ(SizeWindow(500, 200), 1);  // no editor yet
     host->CreateGUI(&container);
+    host->TimerWakeup();
+    EXPECT_EQ(container.sizes, (Sizes{{300.0f, 400.0f}}));  // the editor's own rectangle
+
     EXPECT_EQ(SizeWindow(500, 200), 1);
+    EXPECT_EQ(SizeWindow(640, 480), 1);
+    EXPECT_EQ(container.sizes.size(), 1u);  // not from the effect's thread
+    host->TimerWakeup();
+    host->TimerWakeup();
+    EXPECT_EQ(container.sizes, (Sizes{{300.0f, 400.0f}, {480.0f, 640.0f}}));  // the latest request, once
+
     EXPECT_EQ(SizeWindow(0, 200), 1);
     EXPECT_EQ(SizeWindow(500, 0), 1);
     EXPECT_EQ(SizeWindow(-3, 200), 1);
+    host->TimerWakeup();
+    EXPECT_EQ(SizeWindow(700, 300), 1);
+    host->CloseEditor();  // a request the closed editor never took
+    host->CreateGUI(&container);
+    EXPECT_EQ(SizeWindow(800, 600), 1);
+    host->TimerWakeup();
+    EXPECT_EQ(container.sizes, (Sizes{{300.0f, 400.0f}, {480.0f, 640.0f}, {600.0f, 800.0f}}));
     host->CloseEditor();
-    EXPECT_EQ(SizeWindow(640, 480), 1);
-    EXPECT_EQ(container.sizes, (Sizes{{200.0f, 500.0f}}));
 }
 
 TEST_F(Vst2Editor, EffectWithoutRectangleLeavesTheSizesAlone)

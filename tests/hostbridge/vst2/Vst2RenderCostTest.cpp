@@ -1,5 +1,5 @@
-// What a render block costs the render thread in the VST 2 host: no allocation and no lock, with the
-// effect asking for time, sample rate and sending MIDI from inside processReplacing.
+// What a render block costs the render thread in the VST 2 host: no allocation, no lock and no GUI call,
+// with the effect asking for time, sample rate, a window size and sending MIDI from inside processReplacing.
 #include "CFakeHostVST2.h"
 #include "Vst2TestSupport.h"
 #include "support/CallCounting.h"
@@ -29,7 +29,6 @@ TEST(Vst2RenderCost, BlocksNeitherAllocateNorLockWithLoggingOff)
     host.Init();
     FakeViewContainer container;
     host.CreateGUI(&container);
-    container.sizes.reserve(16);
 
     std::vector<std::unique_ptr<RenderBlock>> blocks;
     for (float rate : {44100.0f, 44100.0f, 48000.0f, 48000.0f}) {
@@ -50,7 +49,10 @@ TEST(Vst2RenderCost, BlocksNeitherAllocateNorLockWithLoggingOff)
     EXPECT_EQ(locks, 0);
     EXPECT_EQ(instrument.Record().numProcessCalls, 4);
     EXPECT_EQ(blocks.back()->midiOut.posted.size(), 1u);
-    EXPECT_EQ(container.sizes.size(), 4u);
+    // The window size the effect asked for reaches the view container at the GUI's next timer, on this thread.
+    EXPECT_TRUE(container.sizes.empty());
+    host.TimerWakeup();
+    EXPECT_EQ(container.sizes, (std::vector<std::pair<float, float>>{{200.0f, 300.0f}}));
     host.CloseEditor();
     host.Quit();
 }
