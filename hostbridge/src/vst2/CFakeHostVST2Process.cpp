@@ -19,7 +19,8 @@ void CFakeHostVST2::Process(HostBridge_AlgContext* context)
 {
     if (context == nullptr || context->mAudioOut == nullptr || context->mBufferLength == nullptr)
         return;
-    const int32_t frames = *context->mBufferLength;
+    // The render callback and the VST 3 host take a negative length as an empty block too.
+    const int32_t frames = std::max(*context->mBufferLength, int32_t{0});
     if (mEffect == nullptr) {
         mChannels.SilenceOutputs(context->mAudioOut, frames);
         return;

@@ -297,16 +297,47 @@ INSTANTIATE_TEST_SUITE_P(Counts, Vst2Channels,
                          testing::Values(ChannelCase{0, 2}, ChannelCase{2, 34}, ChannelCase{0, 40}, ChannelCase{4, 1},
                                          ChannelCase{0, 0}));
 
-TEST_F(Vst2Process, BlockLongerThanTheScratchChannelsIsSilenced)
+struct LengthCase {
+    int32_t length;   // the block length the context gives
+    VstInt32 outputs; // the effect's; more than the context's 34 need scratch channels
+    int32_t processed;  // the frames processReplacing receives; -1 when the block is silenced instead
+};
+
+class Vst2BlockLength : public Vst2Process, public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(Vst2BlockLength, IsNeverNegativeAndBoundedByTheScratchChannels)
 {
-    instrument.Setup().numOutputs = 40;
+    const LengthCase c = GetParam();
+    instrument.Setup().numOutputs = c.outputs;
     Open();
-    RenderBlock block(CVst2ChannelMap::kScratchFrames + 1);
+    const float stale = 0.25f;
+    RenderBlock block(std::max(c.length, 64), 48000.0f, stale);  // the AAX host's buffers exist whatever the length
+    block.length = c.length;
     host->Process(&block.context);
-    EXPECT_EQ(instrument.Record().numProcessCalls, 0);
-    for (int c = 0; c < kHostBridge_OutputChannels; ++c)
-        EXPECT_TRUE(block.ChannelIs(c, 0.0f)) << c;
+    host->Process(&block.context);
+    const HalvionTestRecord& record = instrument.Record();
+    if (c.processed < 0) {
+        EXPECT_EQ(record.numProcessCalls, 0);
+        for (int channel = 0; channel < kHostBridge_OutputChannels; ++channel)
+            EXPECT_TRUE(block.ChannelIs(channel, 0.0f)) << channel;
+        return;
+    }
+    EXPECT_EQ(record.numProcessCalls, 2);
+    EXPECT_EQ(record.lastFrames, c.processed);
+    if (c.processed == 0) {  // an empty block writes nothing
+        for (int channel = 0; channel < kHostBridge_OutputChannels; ++channel)
+            EXPECT_TRUE(block.ChannelIs(channel, stale)) << channel;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Vst2BlockLength,
+                         testing::Values(LengthCase{-1, 2, 0}, LengthCase{-1, 40, 0},
+                                         LengthCase{std::numeric_limits<int32_t>::min(), 2, 0}, LengthCase{0, 2, 0},
+                                         LengthCase{0, 40, 0}, LengthCase{CVst2ChannelMap::kScratchFrames, 40,
+                                                                          CVst2ChannelMap::kScratchFrames},
+                                         LengthCase{CVst2ChannelMap::kScratchFrames + 1, 40, -1},
+                                         LengthCase{CVst2ChannelMap::kScratchFrames + 1, 2,
+                                                    CVst2ChannelMap::kScratchFrames + 1}));
 
 TEST_F(Vst2Process, SampleRateIsReadableFromAnyThread)
 {
