@@ -31,7 +31,7 @@ using HostMaker = std::function<std::unique_ptr<IFakeHost>(AAX_CEffectParameters
 // The effect object over a host the test makes, initialised as the AAX host does.
 class StateParameters : public HostBridge_Parameters {
 public:
-    explicit StateParameters(const HostMaker& make) : HostBridge_Parameters(MakeHost(this, make))
+    explicit StateParameters(const HostMaker& make) : HostBridge_Parameters(make(this))
     {
         Initialize(&mController);
     }
@@ -43,7 +43,7 @@ public:
         return size;
     }
 
-    // A copy into a fresh guarded record with that room; the record is left for the test to look at.
+    // A copy into the record, with its whole data area as the room.
     AAX_Result Copy(GuardedChunkRecord& record)
     {
         record.Record()->fSize = static_cast<int32_t>(record.DataSize());
@@ -75,7 +75,6 @@ public:
     }
 
 private:
-    static std::unique_ptr<IFakeHost> MakeHost(AAX_CEffectParameters* self, const HostMaker& make) { return make(self); }
     FixedRateController mController{48000.0f};
 };
 
