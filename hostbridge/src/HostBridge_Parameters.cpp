@@ -295,7 +295,6 @@ AAX_Result HostBridge_Parameters::GetChunkSize(AAX_CTypeID chunkID, uint32_t* si
         if (mFakeHost != nullptr) {
             int32_t stateSize = 0;
             mFakeHost->GetState(&stateSize, nullptr);
-            mReportedStateSize = stateSize;
             *size = static_cast<uint32_t>(std::max(stateSize, 0));
         }
         return AAX_SUCCESS;
@@ -312,20 +311,13 @@ AAX_Result HostBridge_Parameters::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk
     return HostBridge::Guarded("parameters", "GetChunk", [&]() -> AAX_Result {
         if (mFakeHost == nullptr)
             return AAX_SUCCESS;
-        // The room the AAX host made is what the size query reported; a state that does not fit it
-        // (it grew since, or was never asked) is not written at all.
+        // The room is what the AAX host made for the data area: the host writes nothing beyond it.
         const int32_t room = chunk->fSize;
-        const int32_t reported = std::exchange(mReportedStateSize, -1);
-        if (room < kHostBridge_StateSizeOverhead || reported > room) {
-            CLog::Error("parameters", "HostBridge_Parameters::GetChunk", " state of size ", reported,
-                        " does not fit the chunk's ", room, ": nothing written");
-            return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-        }
         int32_t size = room;
         mFakeHost->GetState(&size, chunk->fData);
-        if (size < kHostBridge_StateSizeOverhead || size > room) {
-            CLog::Error("parameters", "HostBridge_Parameters::GetChunk", " the plug-in reported size ", size,
-                        " for a chunk of ", room);
+        if (size > room) {
+            CLog::Error("parameters", "HostBridge_Parameters::GetChunk", " state of size ", size,
+                        " does not fit the chunk's ", room, ": nothing written");
             return AAX_ERROR_INCORRECT_CHUNK_SIZE;
         }
         chunk->fSize = size;
@@ -361,7 +353,11 @@ AAX_Result HostBridge_Parameters::SetStateChunk(const AAX_SPlugInChunk& chunk)
                     " refused: the plug-in's state is unchanged");
         return AAX_ERROR_INCORRECT_CHUNK_SIZE;
     }
-    mFakeHost->SetState(size, chunk.fData);
+    if (!mFakeHost->SetState(size, chunk.fData)) {
+        CLog::Error("parameters", "HostBridge_Parameters::SetChunk", " chunk of size ", size,
+                    " refused by the plug-in: its state is unchanged");
+        return AAX_ERROR_INVALID_ARGUMENT;
+    }
     CLog::Info("parameters", "HostBridge_Parameters::SetChunk", " OUT ", BuildInfo::cWrapper_ProductID, " size = ", size);
     return AAX_SUCCESS;
 }

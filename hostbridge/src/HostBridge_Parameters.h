@@ -49,8 +49,6 @@ private:
     std::unique_ptr<IFakeHost> mFakeHost;
     std::atomic<bool> mLoadingChunk{false};
     std::atomic<bool> mProcessFailing{false};
-    // The state size the last GetChunkSize reported: the chunk GetChunk writes must not exceed it.
-    mutable int32_t mReportedStateSize = -1;
 };
 
 // What a plug-in file's search and the host's creation need, apart from the object.

@@ -48,12 +48,24 @@ public:
     // Left unchanged while no editor is open.
     virtual void GetViewSize(float* width, float* height) = 0;
     virtual int32_t TimerWakeup() { return 0; }
-    // The state size (the state blobs plus kHostBridge_StateSizeOverhead); with data, also the payload.
+    // The state for the AAX chunk. size is in and out; the state size is the state blobs plus
+    // kHostBridge_StateSizeOverhead, the value the chunk's size field holds.
+    // - data null, a size query: *size is not read; out, the state size. Nothing is kept for a later copy.
+    // - data set, a copy: in, the room: how many bytes data holds. The state is read afresh; out, its size.
+    //   Its payload is written only when that size is no more than the room; a state that does not fit is
+    //   an error that writes nothing at all, and the size out, larger than the room, tells the caller so.
+    // Without a plug-in the state is empty: its size is kHostBridge_StateSizeOverhead and nothing is written.
     virtual void GetState(int32_t* size, void* data) = 0;
-    // A payload that GetState wrote, with the size it reported.
-    virtual void SetState(int32_t size, const void* data) = 0;
+    // Restores a payload that GetState wrote, with the size it reported. False when the host or the plug-in
+    // refused it: the state is then as it was. Without a plug-in there is nothing to restore: true.
+    virtual bool SetState(int32_t size, const void* data) = 0;
 
 protected:
+    // The bound of every GetState: sets *size (the room on a copy) to the size of a state whose blobs have
+    // that length, and answers whether the payload may be written: only on a copy whose room holds it. A
+    // state that does not fit is logged.
+    static bool SizeState(int64_t blobsLength, int32_t* size, const void* data);
+
     AAX_CEffectParameters* const mOwner; // not owned
 };
 

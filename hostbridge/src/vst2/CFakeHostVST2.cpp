@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -216,47 +215,39 @@ VstIntPtr CFakeHostVST2::StateBlob(const void*& blob)
 
 void CFakeHostVST2::GetState(int32_t* size, void* data)
 {
-    if (mEffect == nullptr || size == nullptr)
+    if (size == nullptr)
         return;
     const void* blob = nullptr;
-    VstIntPtr length = StateBlob(blob);
-    if (length > std::numeric_limits<int32_t>::max() - kHostBridge_StateSizeOverhead) {
-        CLog::Error("fakehost", "Effect state of ", length, " bytes is too large: empty state");
-        length = 0;
-    }
-    if (data == nullptr) {
-        mQueriedStateLength = length;
-        *size = static_cast<int32_t>(length) + kHostBridge_StateSizeOverhead;
-        return;
-    }
-    // The state may have changed since the size query: the chunk has room for what that query gave.
-    if (mQueriedStateLength < 0) {
-        CLog::Error("fakehost", "State asked for before its size: empty state");
-        length = 0;
-    } else if (length > mQueriedStateLength) {
-        CLog::Error("fakehost", "Effect state grew from ", mQueriedStateLength, " to ", length,
-                    " bytes since its size was asked: ", mQueriedStateLength, " bytes stored");
-        length = mQueriedStateLength;
-    }
-    if (length > 0)
+    const VstIntPtr length = mEffect != nullptr ? StateBlob(blob) : 0;
+    if (SizeState(length, size, data) && length > 0)
         std::memcpy(data, blob, static_cast<std::size_t>(length));
-    *size = static_cast<int32_t>(length) + kHostBridge_StateSizeOverhead;
 }
 
-void CFakeHostVST2::SetState(int32_t size, const void* data)
+bool CFakeHostVST2::SetState(int32_t size, const void* data)
 {
-    if (mEffect == nullptr || data == nullptr || size <= kHostBridge_StateSizeOverhead)
-        return;
+    if (mEffect == nullptr)
+        return true;
+    if (data == nullptr || size < kHostBridge_StateSizeOverhead) {
+        CLog::Error("fakehost", "State of size ", size, " refused: no payload");
+        return false;
+    }
     const int32_t length = size - kHostBridge_StateSizeOverhead;
+    if (length == 0)
+        return true;
     if ((mEffect->flags & effFlagsProgramChunks) != 0) {
+        // Effects answer effSetChunk inconsistently: the chunk is theirs to judge.
         Dispatch(effSetChunk, 0, length, const_cast<void*>(data));
-        return;
+        return true;
     }
     const int32_t count = std::min(length / static_cast<int32_t>(sizeof(float)), mEffect->numParams);
-    for (int32_t i = 0; i < count; ++i) {
-        float value;
-        std::memcpy(&value, static_cast<const char*>(data) + i * sizeof(float), sizeof value);
-        if (value >= 0.0f && value <= 1.0f)
-            mEffect->setParameter(mEffect, i, value);
+    std::vector<float> values(static_cast<std::size_t>(count));
+    std::memcpy(values.data(), data, values.size() * sizeof(float));
+    // All or nothing: a refused state leaves every parameter as it was.
+    if (!std::all_of(values.begin(), values.end(), [](float value) { return value >= 0.0f && value <= 1.0f; })) {
+        CLog::Error("fakehost", "State refused: a parameter value outside 0..1");
+        return false;
     }
+    for (int32_t i = 0; i < count; ++i)
+        mEffect->setParameter(mEffect, i, values[static_cast<std::size_t>(i)]);
+    return true;
 }

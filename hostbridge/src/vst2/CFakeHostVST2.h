@@ -44,7 +44,7 @@ public:
     void GetViewSize(float* width, float* height) override;
     int32_t TimerWakeup() override;
     void GetState(int32_t* size, void* data) override;
-    void SetState(int32_t size, const void* data) override;
+    bool SetState(int32_t size, const void* data) override;
 
     // The audioMaster callback given to the effect.
     static VstIntPtr staticHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -100,6 +100,4 @@ private:
     std::atomic<double> mSampleRate{0.0};
     CVst2ChannelMap mChannels;
     std::vector<float> mParameterState;
-    // The state length that the latest size query reported: the room the chunk then has for it.
-    VstIntPtr mQueriedStateLength = -1;
 };

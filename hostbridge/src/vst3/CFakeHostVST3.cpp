@@ -14,10 +14,10 @@
 #include "LogSource.h"
 
 #include "hosting/mainloop.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 
 using namespace Steinberg;
@@ -380,73 +380,65 @@ void CFakeHostVST3::GetState(int32_t* size, void* outpData)
     IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
     if (size == nullptr)
         return;
+    const bool hasState = component != nullptr && controller != nullptr;
+    MemoryStream componentState;
+    MemoryStream controllerState;
     int64 n = 0;
     int64 m = 0;
-    if (component != nullptr && controller != nullptr) {
+    if (hasState) {
         CLog::Debug("fakehost", "GetState ", LOG_WATCH(outpData));
-        // A copy writes the state read for the size query before it: exactly the size reported then.
-        // A copy without a query first is bounded by the size it is given, the chunk's size field.
-        const bool queried = data != nullptr && mComponentState;
-        if (!queried) {
-            mComponentState = std::make_unique<MemoryStream>();
-            mControllerState = std::make_unique<MemoryStream>();
-            component->getState(mComponentState.get());
-            controller->getState(mControllerState.get());
-        }
-        n = StreamSize(*mComponentState);
-        m = StreamSize(*mControllerState);
-        const int64 room = data == nullptr || queried ? std::numeric_limits<int32_t>::max() : int64{*size};
-        if (n + m + kHostBridge_StateSizeOverhead > std::min<int64>(room, std::numeric_limits<int32_t>::max())) {
-            CLog::Error("fakehost", LOG_TRACE, "State of ", n + m, " bytes does not fit: none written");
-            n = m = 0;
-        }
-        if (data != nullptr) {
-            if (room >= kHostBridge_StateSizeOverhead) {
-                auto* out = static_cast<unsigned char*>(data);
-                PutBlob(out, *mComponentState, n);
-                PutBlob(out + 4 + n, *mControllerState, m);
-            }
-            mComponentState.reset();
-            mControllerState.reset();
-        }
+        component->getState(&componentState);
+        controller->getState(&controllerState);
+        n = StreamSize(componentState);
+        m = StreamSize(controllerState);
     }
-    *size = static_cast<int32_t>(n + m + kHostBridge_StateSizeOverhead);
+    if (SizeState(n + m, size, data) && hasState) {
+        auto* out = static_cast<unsigned char*>(data);
+        PutBlob(out, componentState, n);
+        PutBlob(out + 4 + n, controllerState, m);
+    }
     const int64 controller_size = m;
     const int64 component_size = n;
     CLog::Debug("fakehost", "GetState ", LOG_WATCH(controller_size), LOG_WATCH(component_size));
 }
 
-void CFakeHostVST3::SetState(int32_t inSize, const void* inpData)
+bool CFakeHostVST3::SetState(int32_t inSize, const void* inpData)
 {
     CLog::Debug("fakehost", "SetState ", LOG_WATCH(inSize), LOG_WATCH(inpData));
     const int32_t size = inSize;
     const void* const data = inpData;
     IComponent* component = mVst3Loader != nullptr ? mVst3Loader->Component() : nullptr;
     IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
-    if (component == nullptr || controller == nullptr || data == nullptr)
-        return;
+    if (component == nullptr || controller == nullptr)
+        return true;
+    if (data == nullptr)
+        return false;
     // Every read stays inside the payload: the two length fields and the blobs, the reported size
     // less what the chunk record adds.
     const int64 payload = int64{size} - (kHostBridge_StateSizeOverhead - kLengthFields);
     const auto* in = static_cast<const unsigned char*>(data);
     if (payload < kLengthFields) {
         CLog::Error("fakehost", LOG_TRACE, "State refused: size ", size);
-        return;
+        return false;
     }
     const int64 n = GetLength(in);
     if (kLengthFields + n > payload) {
         CLog::Error("fakehost", LOG_TRACE, "State refused: component state of ", n, " bytes in ", payload);
-        return;
+        return false;
     }
     const int64 m = GetLength(in + 4 + n);
     if (kLengthFields + n + m > payload) {
         CLog::Error("fakehost", LOG_TRACE, "State refused: controller state of ", m, " bytes in ", payload);
-        return;
+        return false;
     }
     MemoryStream componentState;
     componentState.write(const_cast<unsigned char*>(in + 4), static_cast<int32>(n), nullptr);
     componentState.seek(0, IBStream::kIBSeekSet, nullptr);
-    component->setState(&componentState);
+    // The component judges the state first: when it refuses, the controller is left as it was too.
+    if (component->setState(&componentState) != kResultOk) {
+        CLog::Error("fakehost", LOG_TRACE, "State refused by the component");
+        return false;
+    }
     componentState.seek(0, IBStream::kIBSeekSet, nullptr);
     controller->setComponentState(&componentState);
     MemoryStream controllerState;
@@ -456,4 +448,5 @@ void CFakeHostVST3::SetState(int32_t inSize, const void* inpData)
     const int64 component_size = n;
     const int64 controller_size = m;
     CLog::Debug("fakehost", "SetState ", LOG_WATCH(component_size), LOG_WATCH(controller_size));
+    return true;
 }

@@ -5,7 +5,6 @@
 #include "IFakeHost.h"
 #include "MidiParameterRing.h"
 
-#include "public.sdk/source/common/memorystream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -41,7 +40,7 @@ public:
     void GetViewSize(float* width, float* height) override;
     int32_t TimerWakeup() override;
     void GetState(int32_t* size, void* data) override;
-    void SetState(int32_t size, const void* data) override;
+    bool SetState(int32_t size, const void* data) override;
 
     // Of the size that a reported state size adds to the blobs, what the payload itself holds: the two
     // length fields.
@@ -63,8 +62,4 @@ private:
     Steinberg::IPlugView* mView = nullptr;
     MidiParameterRing mMidiParameters;
     bool mModuleEntered = false;
-    // The state read to answer a size query, written out by the copy that follows, so that the copy
-    // never exceeds the size reported.
-    std::unique_ptr<Steinberg::MemoryStream> mComponentState;
-    std::unique_ptr<Steinberg::MemoryStream> mControllerState;
 };

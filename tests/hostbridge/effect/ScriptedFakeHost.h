@@ -37,7 +37,6 @@ public:
     std::vector<float> defaults = {0.8f, 0.0f};
     std::vector<double> current = {0.8, 0.0};
     std::vector<unsigned char> state = {1, 2, 3, 4};
-    size_t stateGrowth = 0;     // bytes the state grows by at each GetState
     bool throwInProcess = false;
     bool throwInQueries = false;
     float outputLevel = 0.5f;   // what Process writes on every output channel
@@ -110,23 +109,17 @@ public:
         if (throwInQueries)
             throw std::runtime_error("state failed");
         calls.push_back(data != nullptr ? "GetState data" : "GetState size");
-        if (data == nullptr) {
-            *size = static_cast<int32_t>(state.size()) + kHostBridge_StateSizeOverhead;
-            state.resize(state.size() + stateGrowth, 0xEE);
-            return;
-        }
-        const size_t room = static_cast<size_t>(std::max(*size - kHostBridge_StateSizeOverhead, 0));
-        const size_t length = std::min(state.size(), room);
-        std::memcpy(data, state.data(), length);
-        *size = static_cast<int32_t>(length) + kHostBridge_StateSizeOverhead;
+        if (SizeState(static_cast<int64_t>(state.size()), size, data))
+            std::memcpy(data, state.data(), state.size());
     }
-    void SetState(int32_t size, const void* data) override
+    bool SetState(int32_t size, const void* data) override
     {
         calls.push_back("SetState " + std::to_string(size));
         if (onSetState)
             onSetState();
         const auto* bytes = static_cast<const unsigned char*>(data);
         stateSet.assign(bytes, bytes + (size - kHostBridge_StateSizeOverhead));
+        return true;
     }
 
 private:

@@ -62,7 +62,7 @@ TEST(Vst2Loading, MissingLibraryGivesAHostWithoutEffect)
         EXPECT_EQ(host.GetParameterCount(), -1);
         int32_t size = 7;
         host.GetState(&size, nullptr);
-        EXPECT_EQ(size, 7);
+        EXPECT_EQ(size, kHostBridge_StateSizeOverhead) << "the empty state";
         host.Init();
         host.Quit();
     }

@@ -1,4 +1,5 @@
 // The effect's state in the AAX chunk: its size, its bytes, and what a lying effect cannot do to them.
+#include "GuardedChunkRecord.h"
 #include "Vst2HostTest.h"
 
 #include <gtest/gtest.h>
@@ -9,22 +10,16 @@ namespace {
 
 using namespace Vantrel::Testing;
 
-constexpr unsigned char kGuard = 0xA5;
-constexpr std::size_t kGuardBytes = 64;
+using Vantrel::AAXHost::GuardedChunkRecord;
 
-// An AAX chunk's data area with room for `reported` - 60 bytes, followed by guard bytes; its size field
-// holds `reported`.
+// A chunk record whose data area has the room a size query reported; `size` is the room in, the state
+// size out.
 struct ChunkArea {
-    explicit ChunkArea(int32_t reported)
-        : size(reported), bytes(static_cast<std::size_t>(std::max(reported - 60, 0)) + kGuardBytes, kGuard)
-    {
-    }
-    bool GuardIntact() const
-    {
-        return std::all_of(bytes.end() - kGuardBytes, bytes.end(), [](unsigned char b) { return b == kGuard; });
-    }
+    explicit ChunkArea(int32_t room) : size(room), record(static_cast<uint32_t>(std::max(room, 0))) {}
+    unsigned char* Data() { return reinterpret_cast<unsigned char*>(record.Record()->fData); }
+    bool Untouched() { return std::all_of(Data(), Data() + record.DataSize(), [](unsigned char b) { return b == 0; }); }
     int32_t size;
-    std::vector<unsigned char> bytes;
+    GuardedChunkRecord record;
 };
 
 class Vst2State : public Vst2HostTest {
@@ -46,32 +41,34 @@ TEST_F(Vst2State, ChunkRoundTripAddsAndRemovesTheRecordSize)
     host->AddInputChangeForProcessing(0, 0.9);
     ASSERT_EQ(SizeQuery(), 160);
     ChunkArea area(160);
-    host->GetState(&area.size, area.bytes.data());
+    host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 160);
-    EXPECT_TRUE(area.GuardIntact());
-    EXPECT_EQ(std::memcmp(area.bytes.data(), "HVN2", 4), 0);
+    EXPECT_TRUE(area.record.GuardsIntact());
+    EXPECT_EQ(std::memcmp(area.Data(), "HVN2", 4), 0);
 
     host->AddInputChangeForProcessing(0, 0.1);
-    host->SetState(area.size, area.bytes.data());
+    host->SetState(area.size, area.Data());
     EXPECT_EQ(instrument.Record().setChunkLength, 100);
-    EXPECT_EQ(std::memcmp(instrument.Record().setChunkBytes, area.bytes.data(), 100), 0);
+    EXPECT_EQ(std::memcmp(instrument.Record().setChunkBytes, area.Data(), 100), 0);
     std::string name;
     float value = 0.0f;
     host->GetParameterInfo(0, &name, &value);
     EXPECT_FLOAT_EQ(value, 0.9f);
 }
 
-TEST_F(Vst2State, ChunkThatGrewAfterTheSizeQueryStaysInsideTheChunk)
+TEST_F(Vst2State, ChunkThatGrewAfterTheSizeQueryIsNotWrittenAtAll)
 {
     instrument.Setup().chunkSize = 100;
     instrument.Setup().chunkGrowth = 50;
     Open();
     ASSERT_EQ(SizeQuery(), 160);
     ChunkArea area(160);
-    host->GetState(&area.size, area.bytes.data());  // the effect now hands 150 bytes
-    EXPECT_TRUE(area.GuardIntact());
-    EXPECT_EQ(area.size, 160);
-    EXPECT_NE(log.Text().find("| fakehost        | error  | Effect state grew from 100 to 150 bytes"), std::string::npos);
+    host->GetState(&area.size, area.Data());  // the effect now hands 150 bytes
+    EXPECT_TRUE(area.record.GuardsIntact());
+    EXPECT_TRUE(area.Untouched());
+    EXPECT_EQ(area.size, 210) << "the size the state needs, more than the room";
+    EXPECT_NE(log.Text().find("| fakehost        | error  | State of size 210 does not fit the room of 160: nothing written"),
+              std::string::npos);
 }
 
 TEST_F(Vst2State, ChunkThatShrankReportsWhatWasWritten)
@@ -81,18 +78,26 @@ TEST_F(Vst2State, ChunkThatShrankReportsWhatWasWritten)
     Open();
     ASSERT_EQ(SizeQuery(), 160);
     ChunkArea area(160);
-    host->GetState(&area.size, area.bytes.data());
+    host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 120);
-    EXPECT_EQ(area.bytes[60], kGuard);
+    EXPECT_TRUE(area.record.GuardsIntact());
+    EXPECT_EQ(area.Data()[60], 0) << "nothing past the 60 bytes of the state";
 }
 
-TEST_F(Vst2State, ChunkAreaWithoutSizeQueryGetsNothing)
+TEST_F(Vst2State, ACopyWithoutSizeQueryReadsTheStateAfreshWithinItsRoom)
 {
+    instrument.Setup().chunkSize = 100;
     Open();
-    ChunkArea area(1000);
-    host->GetState(&area.size, area.bytes.data());
-    EXPECT_EQ(area.size, 60);
-    EXPECT_EQ(area.bytes[0], kGuard);
+    for (const int32_t room : {159, 1000}) {
+        ChunkArea area(room);
+        host->GetState(&area.size, area.Data());
+        EXPECT_EQ(area.size, 160) << room;
+        EXPECT_TRUE(area.record.GuardsIntact()) << room;
+        EXPECT_EQ(area.Untouched(), room < 160) << room;
+        if (room >= 160) {
+            EXPECT_EQ(std::memcmp(area.Data(), "HVN2", 4), 0);
+        }
+    }
 }
 
 struct LyingChunk {
@@ -111,9 +116,10 @@ TEST_P(Vst2LyingChunk, IsAnEmptyStateAndWritesNothing)
     Open();
     EXPECT_EQ(SizeQuery(), 60);
     ChunkArea area(160);
-    host->GetState(&area.size, area.bytes.data());
+    host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 60);
-    EXPECT_TRUE(std::all_of(area.bytes.begin(), area.bytes.end(), [](unsigned char b) { return b == kGuard; }));
+    EXPECT_TRUE(area.record.GuardsIntact());
+    EXPECT_TRUE(area.Untouched());
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, Vst2LyingChunk,
@@ -124,9 +130,10 @@ TEST_F(Vst2State, SizeWithoutPayloadIsNotPassedOn)
 {
     Open();
     unsigned char data[4] = {};
-    for (int32_t size : {-1, 0, 59, 60})
-        host->SetState(size, data);
-    host->SetState(100, nullptr);
+    for (int32_t size : {-1, 0, 59})
+        EXPECT_FALSE(host->SetState(size, data)) << size;
+    EXPECT_FALSE(host->SetState(100, nullptr));
+    EXPECT_TRUE(host->SetState(60, data)) << "an empty state: nothing to restore";
     EXPECT_EQ(instrument.CountOf(effSetChunk), 0);
 }
 
@@ -139,10 +146,10 @@ TEST_F(Vst2State, EffectWithoutChunksKeepsItsParameterValues)
     host->AddInputChangeForProcessing(2, 0.625);
     ASSERT_EQ(SizeQuery(), 60 + 12);
     ChunkArea area(72);
-    host->GetState(&area.size, area.bytes.data());
-    EXPECT_TRUE(area.GuardIntact());
+    host->GetState(&area.size, area.Data());
+    EXPECT_TRUE(area.record.GuardsIntact());
     host->AddInputChangeForProcessing(2, 0.0);
-    host->SetState(area.size, area.bytes.data());
+    EXPECT_TRUE(host->SetState(area.size, area.Data()));
     std::string name;
     float value = 0.0f;
     host->GetParameterInfo(2, &name, &value);

@@ -50,13 +50,13 @@ TEST_P(Vst2RealPlugin, LoadsPlaysANoteKeepsItsStateAndUnloads)
     int32_t size = 0;
     host->GetState(&size, nullptr);
     EXPECT_EQ(size, 60 + 4 * GetParam().parameters);
-    std::vector<unsigned char> state(static_cast<std::size_t>(size - 60));
+    std::vector<unsigned char> state(static_cast<std::size_t>(size));
     host->GetState(&size, state.data());
     host->AddInputChangeForProcessing(0, saved > 0.5f ? 0.0 : 1.0);
     float changed = -1.0f;
     host->GetParameterInfo(0, &name, &changed);
     EXPECT_NE(changed, saved) << name;
-    host->SetState(size, state.data());
+    EXPECT_TRUE(host->SetState(size, state.data()));
     float restored = -1.0f;
     host->GetParameterInfo(0, &name, &restored);
     EXPECT_NEAR(restored, saved, 1e-4) << name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -249,12 +250,12 @@ TEST(Host, StateIsTheTwoBlobsWithTheirLengthsAndRoundTrips)
     EXPECT_EQ(chunk[8 + n + m], 0xEE) << "nothing written past the payload";
 
     f.synth.ClearLog();
-    f.host->SetState(size, chunk.data());
+    EXPECT_TRUE(f.host->SetState(size, chunk.data()));
     for (const char* line : {"component setState ok=1", "controller setComponentState ok=1", "controller setState ok=1"})
         EXPECT_TRUE(f.synth.Logged(line)) << line;
 }
 
-TEST(Host, AStateThatGrowsNeverOverrunsTheSizeReported)
+TEST(Host, ACopyReadsTheStateAfreshAndWritesNothingWhenItOutgrewTheRoom)
 {
     HostFixture f("grow=100");
     f.synth.ClearLog();
@@ -263,10 +264,9 @@ TEST(Host, AStateThatGrowsNeverOverrunsTheSizeReported)
     std::vector<unsigned char> chunk(static_cast<size_t>(size) + 64, 0xEE);
     int32_t copied = size;
     f.host->GetState(&copied, chunk.data());
-    EXPECT_EQ(copied, size);
-    const size_t payload = static_cast<size_t>(size - kHostBridge_StateSizeOverhead + 8);
-    EXPECT_EQ(chunk[payload], 0xEE);
-    EXPECT_EQ(f.synth.CountOf("component getState"), 1) << "the copy takes the state read for the size";
+    EXPECT_EQ(copied, size + 100) << "the size the state needs, more than the room";
+    EXPECT_TRUE(std::all_of(chunk.begin(), chunk.end(), [](unsigned char b) { return b == 0xEE; }));
+    EXPECT_EQ(f.synth.CountOf("component getState"), 2) << "the copy reads the state again";
 }
 
 TEST(Host, SetStateRestoresOnlyWhatFitsItsSize)
@@ -288,19 +288,21 @@ TEST(Host, SetStateRestoresOnlyWhatFitsItsSize)
         const char* name;
         std::vector<unsigned char> data;
         int32_t size;
+        bool componentSees;
         bool restores;
     };
     const std::vector<unsigned char> empty(8, 0);
-    for (const Case& c : {Case{"written by GetState", good, size, true},
-                          Case{"size below the length fields", good, kHostBridge_StateSizeOverhead - 1, false},
-                          Case{"component past the size", withLength(0, n + 1000), size, false},
-                          Case{"component length overflowing", withLength(0, 0xFFFFFFF0u), size, false},
-                          Case{"controller past the size", withLength(4 + n, 0x7FFFFFFF), size, false},
-                          Case{"size one short of the payload", good, size - 1, false},
-                          Case{"two empty blobs", empty, kHostBridge_StateSizeOverhead, true}}) {
+    // The component judges its blob first: one it refuses never reaches the controller.
+    for (const Case& c : {Case{"written by GetState", good, size, true, true},
+                          Case{"size below the length fields", good, kHostBridge_StateSizeOverhead - 1, false, false},
+                          Case{"component past the size", withLength(0, n + 1000), size, false, false},
+                          Case{"component length overflowing", withLength(0, 0xFFFFFFF0u), size, false, false},
+                          Case{"controller past the size", withLength(4 + n, 0x7FFFFFFF), size, false, false},
+                          Case{"size one short of the payload", good, size - 1, false, false},
+                          Case{"two empty blobs", empty, kHostBridge_StateSizeOverhead, true, false}}) {
         f.synth.ClearLog();
-        f.host->SetState(c.size, c.data.data());
-        EXPECT_EQ(f.synth.Logged("component setState"), c.restores) << c.name;
+        EXPECT_EQ(f.host->SetState(c.size, c.data.data()), c.restores) << c.name;
+        EXPECT_EQ(f.synth.Logged("component setState"), c.componentSees) << c.name;
         EXPECT_EQ(f.synth.Logged("controller setState"), c.restores) << c.name;
     }
 }
@@ -317,7 +319,7 @@ TEST(Host, WithoutAControllerThereIsNoStateAndNoEditor)
         f.host->GetState(&size, data.data());
         EXPECT_EQ(size, kHostBridge_StateSizeOverhead);
         EXPECT_EQ(data[0], 0xEE);
-        f.host->SetState(size, data.data());
+        EXPECT_TRUE(f.host->SetState(size, data.data())) << "nothing to restore";
         EXPECT_FALSE(f.synth.Logged("component setState"));
     }
     EndEngine();

@@ -101,7 +101,7 @@ TEST(Halvion, StateRoundTrips)
     session.host->GetState(&changedSize, changed.data());
     EXPECT_NE(changed, saved) << "the gain is part of the state";
 
-    session.host->SetState(size, saved.data());
+    EXPECT_TRUE(session.host->SetState(size, saved.data()));
     int32_t restoredSize = 0;
     session.host->GetState(&restoredSize, nullptr);
     std::vector<unsigned char> restored(static_cast<size_t>(restoredSize));

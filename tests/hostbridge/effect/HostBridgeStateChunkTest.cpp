@@ -1,0 +1,227 @@
+// The hosted plug-in's state in the AAX chunk, through the effect object over both real hosts: the VST 2
+// host over the test instrument and the VST 3 host over the scripted synth. Every record lies between
+// guard bytes, and neither host bounds a copy by anything but the room it is given.
+#include "CFakeHostVST2.h"
+#include "CFakeHostVST3.h"
+#include "GuardedChunkRecord.h"
+#include "HostBridge_Defines.h"
+#include "HostBridge_Parameters.h"
+#include "RecordingOwner.h"
+#include "ScriptedSynthSession.h"
+#include "Vst2TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vantrel::AAXHost::GuardedChunkRecord;
+using Vantrel::Testing::TestInstrument;
+constexpr AAX_CTypeID kStateChunk = BuildInfo::cWrapper_ProductID;
+
+using HostMaker = std::function<std::unique_ptr<IFakeHost>(AAX_CEffectParameters*)>;
+
+// The effect object over a host the test makes, initialised as the AAX host does.
+class StateParameters : public HostBridge_Parameters {
+public:
+    explicit StateParameters(const HostMaker& make) : HostBridge_Parameters(make(this))
+    {
+        Initialize(&mController);
+    }
+
+    uint32_t SizeQuery()
+    {
+        uint32_t size = 0;
+        EXPECT_EQ(GetChunkSize(kStateChunk, &size), AAX_SUCCESS);
+        return size;
+    }
+
+    // A copy into the record, with its whole data area as the room.
+    AAX_Result Copy(GuardedChunkRecord& record)
+    {
+        record.Record()->fSize = static_cast<int32_t>(record.DataSize());
+        return GetChunk(kStateChunk, record.Record());
+    }
+
+    // A save as an AAX host makes it: a size query, then a copy with that room; the state's bytes, or
+    // nothing when the save failed.
+    std::optional<std::vector<char>> Save()
+    {
+        GuardedChunkRecord record(SizeQuery());
+        const AAX_Result result = Copy(record);
+        EXPECT_TRUE(record.GuardsIntact());
+        if (result != AAX_SUCCESS)
+            return std::nullopt;
+        const char* data = record.Record()->fData;
+        return std::vector<char>(data, data + record.Record()->fSize);
+    }
+
+    AAX_Result Load(const std::vector<char>& state)
+    {
+        GuardedChunkRecord record(static_cast<uint32_t>(state.size()));
+        record.Record()->fSize = static_cast<int32_t>(state.size());
+        record.Record()->fChunkID = kStateChunk;
+        std::copy(state.begin(), state.end(), record.Record()->fData);
+        const AAX_Result result = SetChunk(kStateChunk, record.Record());
+        EXPECT_TRUE(record.GuardsIntact());
+        return result;
+    }
+
+private:
+    FixedRateController mController{48000.0f};
+};
+
+bool DataUntouched(GuardedChunkRecord& record)
+{
+    const char* data = record.Record()->fData;
+    return std::all_of(data, data + record.DataSize(), [](char b) { return b == 0; });
+}
+
+uint32_t LengthAt(const std::vector<char>& data, size_t at)
+{
+    uint32_t length = 0;
+    std::memcpy(&length, data.data() + at, sizeof length);
+    return length;
+}
+
+// Each case runs over both real hosts; a test opens the effect object over one of them.
+class RealHostState : public testing::TestWithParam<const char*> {
+protected:
+    bool Vst3() const { return std::string(GetParam()) == "Vst3"; }
+
+    // A state of about `stateBytes` that grows by `growth` bytes at every read (the scripted synth's own
+    // size, and only growing, for VST 3); `afterCreation` sees the VST 2 test instrument before Init.
+    std::unique_ptr<StateParameters> Open(int32_t stateBytes = 1000, int32_t growth = 0,
+                                          const std::function<void(TestInstrument&)>& afterCreation = {})
+    {
+        if (Vst3()) {
+            synth = std::make_unique<ScriptedSynthSession>(growth > 0 ? "grow=" + std::to_string(growth) : "");
+            return std::make_unique<StateParameters>([](AAX_CEffectParameters* owner) {
+                return std::make_unique<CFakeHostVST3>(owner, ScriptedSynthSession::BundlePath());
+            });
+        }
+        instrument = std::make_unique<TestInstrument>(VST2_TEST_INSTRUMENT);
+        instrument->Setup().chunkSize = stateBytes;
+        instrument->Setup().chunkGrowth = growth;
+        return std::make_unique<StateParameters>([&](AAX_CEffectParameters* owner) {
+            auto host = std::make_unique<CFakeHostVST2>(owner, instrument->Path());
+            if (afterCreation)
+                afterCreation(*instrument);
+            return host;
+        });
+    }
+
+    std::unique_ptr<TestInstrument> instrument;
+    std::unique_ptr<ScriptedSynthSession> synth;
+};
+
+TEST_P(RealHostState, ARetriedCopyIntoASmallRecordIsRefusedEachTimeAndWritesNothing)
+{
+    auto parameters = Open();
+    const uint32_t size = parameters->SizeQuery();
+    ASSERT_GT(size, 64u + kHostBridge_StateSizeOverhead);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        GuardedChunkRecord small(64);
+        EXPECT_EQ(parameters->Copy(small), AAX_ERROR_INCORRECT_CHUNK_SIZE) << "attempt " << attempt;
+        EXPECT_TRUE(small.GuardsIntact()) << "attempt " << attempt;
+        EXPECT_TRUE(DataUntouched(small)) << "attempt " << attempt;
+        EXPECT_EQ(small.Record()->fSize, 64) << "attempt " << attempt;
+    }
+    GuardedChunkRecord fitting(size);
+    EXPECT_EQ(parameters->Copy(fitting), AAX_SUCCESS) << "a record with the room asked for still gets the state";
+    EXPECT_TRUE(fitting.GuardsIntact());
+    EXPECT_EQ(fitting.Record()->fSize, static_cast<int32_t>(size));
+}
+
+TEST_P(RealHostState, ARecordOneByteShortIsRefusedAndOneWithRoomToSpareKeepsItsSize)
+{
+    auto parameters = Open();
+    const uint32_t size = parameters->SizeQuery();
+    GuardedChunkRecord short1(size - 1);
+    EXPECT_EQ(parameters->Copy(short1), AAX_ERROR_INCORRECT_CHUNK_SIZE);
+    EXPECT_TRUE(short1.GuardsIntact());
+    EXPECT_TRUE(DataUntouched(short1));
+
+    GuardedChunkRecord roomy(size + 100);
+    EXPECT_EQ(parameters->Copy(roomy), AAX_SUCCESS);
+    EXPECT_TRUE(roomy.GuardsIntact());
+    EXPECT_EQ(roomy.Record()->fSize, static_cast<int32_t>(size));
+}
+
+TEST_P(RealHostState, AStateThatGrewSinceTheSizeQueryIsRefusedWithoutAWrite)
+{
+    auto parameters = Open(1000, 200);
+    const uint32_t size = parameters->SizeQuery();
+    GuardedChunkRecord record(size);
+    EXPECT_EQ(parameters->Copy(record), AAX_ERROR_INCORRECT_CHUNK_SIZE);
+    EXPECT_TRUE(record.GuardsIntact());
+    EXPECT_TRUE(DataUntouched(record));
+    EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(size));
+}
+
+TEST_P(RealHostState, ACopyWithoutASizeQueryTakesTheCurrentState)
+{
+    auto parameters = Open();
+    GuardedChunkRecord record(4096);
+    ASSERT_EQ(parameters->Copy(record), AAX_SUCCESS);
+    EXPECT_TRUE(record.GuardsIntact());
+    const auto saved = parameters->Save();
+    ASSERT_TRUE(saved);
+    const char* data = record.Record()->fData;
+    EXPECT_EQ(std::vector<char>(data, data + record.Record()->fSize), *saved)
+        << "the state a save with its size query gets";
+}
+
+TEST_P(RealHostState, AStateThePlugInRefusesIsAnErrorAndTheStateStays)
+{
+    // The VST 2 effect keeps its parameters as its state, and refuses values outside 0..1.
+    auto parameters = Open(16, 0, [](TestInstrument& vst2) { vst2.Record().effect->flags &= ~effFlagsProgramChunks; });
+    const auto before = parameters->Save();
+    ASSERT_TRUE(before);
+    // Bytes that are no state of either plug-in, inside length fields that fit.
+    std::vector<char> garbage = *before;
+    const size_t from = Vst3() ? 4 : 0;
+    const size_t to = Vst3() ? 4 + LengthAt(garbage, 0) : garbage.size() - kHostBridge_StateSizeOverhead;
+    std::fill(garbage.begin() + std::ptrdiff_t(from), garbage.begin() + std::ptrdiff_t(to), char(0x7F));
+    EXPECT_EQ(parameters->Load(garbage), AAX_ERROR_INVALID_ARGUMENT);
+    EXPECT_FALSE(parameters->IsLoadingChunk());
+    EXPECT_EQ(parameters->Save(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHosts, RealHostState, testing::Values("Vst2", "Vst3"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(Vst2StateChunk, APlugInClosedInInitSavesAndRestoresTheEmptyStateAsARejectedOneDoes)
+{
+    using Setup = std::function<void(TestInstrument&)>;
+    struct Case {
+        const char* name;
+        Setup beforeCreation;
+        Setup afterCreation;
+    };
+    for (const Case& c : {Case{"rejected", [](TestInstrument& i) { std::strcpy(i.Setup().vendor, "Other"); }, {}},
+                          Case{"closed in Init", {}, [](TestInstrument& i) { i.Record().effect->numOutputs = 300; }}}) {
+        TestInstrument instrument(VST2_TEST_INSTRUMENT);
+        if (c.beforeCreation)
+            c.beforeCreation(instrument);
+        StateParameters parameters([&](AAX_CEffectParameters* owner) {
+            auto host = std::make_unique<CFakeHostVST2>(owner, instrument.Path());
+            if (c.afterCreation)
+                c.afterCreation(instrument);
+            return host;
+        });
+        const auto saved = parameters.Save();
+        ASSERT_TRUE(saved) << c.name;
+        EXPECT_LE(saved->size(), size_t(kHostBridge_StateSizeOverhead)) << c.name << ": no state in it";
+        EXPECT_EQ(parameters.Load(*saved), AAX_SUCCESS) << c.name;
+    }
+}
+
+}  // namespace
