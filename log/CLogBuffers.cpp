@@ -71,9 +71,8 @@ void CLogBuffers::WakeFlushTask()
     // Only the first writer to ask wakes the task; the others see the flag and go on.
     if (mWakeAsked.load(std::memory_order_relaxed) || mWakeAsked.exchange(true, std::memory_order_relaxed))
         return;
-    // Passing through the lock orders the flag with the task's test of it before it sleeps.
-    { std::lock_guard lock(mWakeMutex); }
-    mWake.notify_one();
+    // A semaphore, not a condition variable: a render thread that logs must not take a lock.
+    mWake.release();
 }
 
 LogBufferSlot* CLogBuffers::SlotOfCallingThread()
@@ -144,15 +143,11 @@ void CLogBuffers::FlushLoop()
     // Looking for ended threads costs a system call per ring: once a period is enough.
     auto nextLookForEnded = std::chrono::steady_clock::now();
     for (;;) {
-        {
-            std::unique_lock lock(mWakeMutex);
-            mWake.wait_for(lock, mFlushPeriod, [this] {
-                return mStop.load(std::memory_order_acquire) || mWakeAsked.load(std::memory_order_relaxed);
-            });
-            if (mStop.load(std::memory_order_acquire))
-                break;
-            mWakeAsked.store(false, std::memory_order_relaxed);
-        }
+        // A wake that came after the period ended only brings the next pass forward.
+        static_cast<void>(mWake.try_acquire_for(mFlushPeriod));
+        if (mStop.load(std::memory_order_acquire))
+            break;
+        mWakeAsked.store(false, std::memory_order_relaxed);
         const auto now = std::chrono::steady_clock::now();
         const bool freeEnded = now >= nextLookForEnded;
         if (freeEnded)
@@ -180,11 +175,8 @@ void CLogBuffers::StopThread()
         if (!mTaskRunning.load(std::memory_order_relaxed))
             return;
         mOutput.Line("LOG - STOP THREAD asked ", mModuleName);
-        {
-            std::lock_guard wakeLock(mWakeMutex);
-            mStop.store(true, std::memory_order_release);
-        }
-        mWake.notify_all();
+        mStop.store(true, std::memory_order_release);
+        mWake.release();
         mTask.get();
         mTaskRunning.store(false, std::memory_order_release);
     }

@@ -6,11 +6,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 
 // Takes finished log lines from any number of threads without a lock: each writing thread owns one
@@ -60,8 +60,8 @@ private:
     // Set while mTask holds a task whose end has not been collected; read by writers without the lock.
     std::atomic<bool> mTaskRunning{false};
     std::future<void> mTask;
-    std::mutex mWakeMutex;
-    std::condition_variable mWake;
+    // Wakes the task before its period ends; a count left over only brings a pass forward.
+    std::counting_semaphore<> mWake{0};
     // A writer asked for a pass before the period ends; the task clears it when it wakes.
     std::atomic<bool> mWakeAsked{false};
     const std::unique_ptr<char[]> mBlock;

@@ -17,10 +17,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 namespace HostBridge {
@@ -92,6 +93,21 @@ bool IsMakersPlugin(const std::string& vendor, int32_t uniqueID)
         return false;
     }
     return true;
+}
+
+int32_t HostedIndexFromID(AAX_CParamID id)
+{
+    if (id == nullptr)
+        return -1;
+    const std::string_view text(id);
+    const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!digitsOnly || (text.size() > 1 && text.front() == '0'))
+        return -1;
+    int32_t index = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    return error == std::errc() && end == text.data() + text.size() ? index : -1;
 }
 
 } // namespace HostBridge
@@ -183,12 +199,11 @@ HostBridge_Parameters::~HostBridge_Parameters()
         // The host is gone either way; nothing may leave a destructor.
         mFakeHost.release();
     }
-    CLog::DestroyInstance();
 }
 
 AAX_Result HostBridge_Parameters::EffectInit()
 {
-    return HostBridge::Guarded("parameters", "EffectInit", [this]() -> AAX_Result {
+    const AAX_Result result = HostBridge::Guarded("parameters", "EffectInit", [this]() -> AAX_Result {
         auto* bypass = new AAX_CParameter<bool>(kMasterBypassID, AAX_CString("Master Bypass"), false,
                                                 AAX_CBinaryTaperDelegate<bool>(),
                                                 AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
@@ -205,6 +220,11 @@ AAX_Result HostBridge_Parameters::EffectInit()
             float value = 0.0f;
             mFakeHost->GetParameterInfo(static_cast<uint32_t>(i), &name, &value);
             const std::string id = std::to_string(i);
+            if (std::isnan(value)) {
+                CLog::Error("parameters", "HostBridge_Parameters::EffectInit", " parameter ", id, " name:", name,
+                            " has no numeric value: its default is 0");
+                value = 0.0f;
+            }
             auto* parameter = new AAX_CParameter<float>(id.c_str(), AAX_CString(name.c_str()), value,
                                                         AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
                                                         AAX_CNumberDisplayDelegate<float, 2, 0>(), true);
@@ -216,36 +236,69 @@ AAX_Result HostBridge_Parameters::EffectInit()
         mFakeHost->SetupProcessing();
         return AAX_SUCCESS;
     });
+    // Whatever EffectInit added, nothing adds parameters after it.
+    mParametersPublished.store(true, std::memory_order_release);
+    return result;
+}
+
+bool HostBridge_Parameters::ParametersPublished(const char* operation, AAX_CParamID id) const
+{
+    if (mParametersPublished.load(std::memory_order_acquire))
+        return true;
+    CLog::Debug("parameters", "HostBridge_Parameters::", operation, " ", id != nullptr ? id : "(null)",
+                " dropped: the parameters are not published yet");
+    return false;
+}
+
+AAX_Result HostBridge_Parameters::SetParameterNormalizedValue(AAX_CParamID id, double value)
+{
+    return ParametersPublished("SetParameterNormalizedValue", id)
+               ? AAX_CEffectParameters::SetParameterNormalizedValue(id, value)
+               : AAX_ERROR_NOT_INITIALIZED;
+}
+
+AAX_Result HostBridge_Parameters::TouchParameter(AAX_CParamID id)
+{
+    return ParametersPublished("TouchParameter", id) ? AAX_CEffectParameters::TouchParameter(id)
+                                                     : AAX_ERROR_NOT_INITIALIZED;
+}
+
+AAX_Result HostBridge_Parameters::ReleaseParameter(AAX_CParamID id)
+{
+    return ParametersPublished("ReleaseParameter", id) ? AAX_CEffectParameters::ReleaseParameter(id)
+                                                       : AAX_ERROR_NOT_INITIALIZED;
 }
 
 AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
                                                                 AAX_EUpdateSource source)
 {
     return HostBridge::Guarded("parameters", "UpdateParameterNormalizedValue", [&]() -> AAX_Result {
-        if (mFakeHost != nullptr && id != nullptr && std::strcmp(id, kMasterBypassID) != 0) {
-            // Only an id that is wholly a decimal index names a hosted parameter.
-            char* end = nullptr;
-            const long parsed = std::strtol(id, &end, 10);
-            const long index = end != id && *end == '\0' ? parsed : -1;
-            // Compared with the hosted plug-in's current value, so that a change back to the default is
-            // forwarded and the echo of the plug-in's own edit is not.
-            double current = -1.0;
-            std::string name;
-            if (index >= 0 && index < mFakeHost->GetParameterCount()) {
-                float described = 0.0f;
-                mFakeHost->GetParameterInfo(static_cast<uint32_t>(index), &name, &described);
-                mFakeHost->GetParameterValue(static_cast<uint32_t>(index), &current);
-            }
-            const bool differs = !(std::isnan(value) || std::isnan(current)) && value != current;
-            if (current != -1.0 && differs) {
-                CLog::Debug("parameters", "HostBridge_Parameters::UpdateParameterNormalizedValue", " Update parameter ",
-                            name, " from ", current, " to ", value);
-                mFakeHost->SetParameter(static_cast<uint32_t>(index), value);
-                mFakeHost->AddInputChangeForProcessing(static_cast<uint32_t>(index), value);
-            }
-        }
-        return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+        // The AAX parameter takes the change first: a change it refuses never reaches the hosted plug-in,
+        // and what reaches it is the value the parameter holds, within 0..1. A NaN changes nothing.
+        const AAX_Result result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+        const int32_t index = HostBridge::HostedIndexFromID(id);
+        double held = 0.0;
+        if (result == AAX_SUCCESS && mFakeHost != nullptr && index >= 0 && index < mFakeHost->GetParameterCount() &&
+            !std::isnan(value) && GetParameterNormalizedValue(id, &held) == AAX_SUCCESS)
+            ForwardToHostedPlugin(static_cast<uint32_t>(index), held);
+        return result;
     });
+}
+
+void HostBridge_Parameters::ForwardToHostedPlugin(uint32_t index, double value)
+{
+    // Compared with the hosted plug-in's current value, so that a change back to the default is
+    // forwarded and the echo of the plug-in's own edit is not; a NaN there counts as equal.
+    std::string name;
+    float described = 0.0f;
+    double current = 0.0;
+    mFakeHost->GetParameterInfo(index, &name, &described);
+    if (!mFakeHost->GetParameterValue(index, &current) || std::isnan(current) || value == current)
+        return;
+    CLog::Debug("parameters", "HostBridge_Parameters::UpdateParameterNormalizedValue", " Update parameter ", name,
+                " from ", current, " to ", value);
+    mFakeHost->SetParameter(index, value);
+    mFakeHost->AddInputChangeForProcessing(index, value);
 }
 
 AAX_Result HostBridge_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t dataSize)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AAX_CEffectParameters.h"
+#include "CLogEngineHold.h"
 #include "IFakeHost.h"
 
 #include <atomic>
@@ -26,6 +27,12 @@ public:
     AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
     AAX_Result EffectInit() override;
 
+    // Any thread: the hosted plug-in's own edits. They are dropped (AAX_ERROR_NOT_INITIALIZED) until
+    // EffectInit has added every parameter; after it the parameters are only read.
+    AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
+    AAX_Result TouchParameter(AAX_CParamID id) override;
+    AAX_Result ReleaseParameter(AAX_CParamID id) override;
+
     // Render thread and GUI: the hosted plug-in, null when there is none.
     IFakeHost* GetFakeHost() const { return mFakeHost.get(); }
     bool IsLoadingChunk() const { return mLoadingChunk.load(std::memory_order_acquire); }
@@ -45,8 +52,13 @@ protected:
 private:
     void AcceptOrReject(std::unique_ptr<IFakeHost> host);
     AAX_Result SetStateChunk(const AAX_SPlugInChunk& chunk);
+    bool ParametersPublished(const char* operation, AAX_CParamID id) const;
+    void ForwardToHostedPlugin(uint32_t index, double value);
 
+    // First, so that it ends last: the engine outlives every log call of this instance and its threads.
+    CLogEngineHold mLogEngineHold;
     std::unique_ptr<IFakeHost> mFakeHost;
+    std::atomic<bool> mParametersPublished{false};
     std::atomic<bool> mLoadingChunk{false};
     std::atomic<bool> mProcessFailing{false};
 };
@@ -63,5 +75,8 @@ std::unique_ptr<IFakeHost> CreateFakeHost(const std::string& kind, AAX_CEffectPa
                                           const std::string& path);
 // Whether a plug-in with that vendor text and unique id is the maker's own.
 bool IsMakersPlugin(const std::string& vendor, int32_t uniqueID);
+// The hosted index an AAX parameter id names, when it is exactly its decimal text ("0", "1", ...: no
+// blanks, signs or leading zeros); -1 for any other id.
+int32_t HostedIndexFromID(AAX_CParamID id);
 
 } // namespace HostBridge

@@ -42,6 +42,9 @@ struct HalvionTestSetup {
     VstInt32 numOutEvents = 0;
     bool outListHasNull = false;    // a null pointer after the events
     bool sendFromOtherThread = false;  // the events go out from a helper thread while the block runs
+    // From effOpen to effClose a thread of the effect's own automates parameter 0 without pause;
+    // effOpen returns once it has automated once.
+    bool automateFromOwnThread = false;
 };
 
 // The opcode under which the call log records a processReplacing call (its frames as the value).

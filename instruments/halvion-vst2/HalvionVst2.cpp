@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #define HALVION_EXPORT extern "C" __attribute__((visibility("default")))
@@ -152,6 +153,8 @@ public:
             mParams[i] = i == 0 ? 0.5f : 0.3f;
     }
 
+    ~HalvionEffect() { StopAutomation(); }
+
     AEffect* Effect() { return &mEffect; }
 
 private:
@@ -173,6 +176,10 @@ private:
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
     {
         switch (opcode) {
+        case effOpen:
+            if (mSetup.automateFromOwnThread)
+                StartAutomation();
+            return 0;
         case effSetProgram:
             mProgram = static_cast<int>(value);
             return 0;
@@ -433,6 +440,28 @@ private:
             SendEvents();
     }
 
+    void StartAutomation()
+    {
+        std::atomic<bool> firstDone{false};
+        mAutomating = true;
+        mAutomation = std::thread([this, first = &firstDone]() mutable {
+            for (float value = 0.0f; mAutomating.load(); value = value >= 1.0f ? 0.0f : value + 0.01f) {
+                mHost(&mEffect, audioMasterAutomate, 0, 0, nullptr, value);
+                if (first != nullptr)
+                    std::exchange(first, nullptr)->store(true);  // the starter's: told once only
+            }
+        });
+        while (!firstDone.load())
+            std::this_thread::yield();
+    }
+
+    void StopAutomation()
+    {
+        mAutomating = false;
+        if (mAutomation.joinable())
+            mAutomation.join();
+    }
+
     void SendEvents()
     {
         static char sysexDump[3] = {static_cast<char>(0xF0), 0x7E, static_cast<char>(0xF7)};
@@ -475,6 +504,8 @@ private:
     long mChunkCalls = 0;
     VstMidiEvent mOutMidi[8] = {};
     VstMidiSysexEvent mOutSysex[8] = {};
+    std::thread mAutomation;
+    std::atomic<bool> mAutomating{false};
     struct {
         VstInt32 numEvents;
         VstIntPtr reserved;

@@ -1,6 +1,7 @@
 // The effect-parameters object over a scripted hosted plug-in: identity check, mirrored parameters,
 // forwarding of changes, private data and the state chunk.
 #include "ScriptedFakeHost.h"
+#include "support/LogTestSupport.h"
 
 #include "AAX_IParameter.h"
 #include "GuardedChunkRecord.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -88,35 +90,83 @@ TEST(HostBridgeParameters, WithoutAHostOnlyTheMasterBypassExistsAndChunksChangeN
 
 TEST(HostBridgeParameters, ChangesAreForwardedWhenTheyDifferFromTheHostedCurrentValue)
 {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kNone = -1.0; // nothing forwarded
     struct Case {
         const char* what;
         const char* id;
         double value;
         double current; // of hosted parameter 0
-        bool forwarded;
+        double forwarded;
+        AAX_Result result;
     } cases[] = {
-        {"a new value", "0", 0.3, 0.8, true},
-        {"back to the default", "0", 0.8, 0.3, true},
-        {"the echo of the plug-in's own edit", "0", 0.3, 0.3, false},
-        {"the master bypass", "MasterBypassID", 1.0, 0.8, false},
-        {"an index the plug-in does not have", "7", 0.5, 0.8, false},
-        {"a negative index", "-1", 0.5, 0.8, false},
-        {"not a number", "x", 0.5, 0.8, false},
-        {"a number and more", "0x", 0.5, 0.8, false},
-        {"NaN", "0", std::numeric_limits<double>::quiet_NaN(), 0.8, false},
+        {"a new value", "0", 0.3, 0.8, 0.3, AAX_SUCCESS},
+        {"back to the default", "0", 0.8, 0.3, 0.8, AAX_SUCCESS},
+        {"the echo of the plug-in's own edit", "0", 0.3, 0.3, kNone, AAX_SUCCESS},
+        {"the master bypass", "MasterBypassID", 1.0, 0.8, kNone, AAX_SUCCESS},
+        {"an index the plug-in does not have", "7", 0.5, 0.8, kNone, AAX_ERROR_INVALID_PARAMETER_ID},
+        {"a negative index", "-1", 0.5, 0.8, kNone, AAX_ERROR_INVALID_PARAMETER_ID},
+        {"not a number", "x", 0.5, 0.8, kNone, AAX_ERROR_INVALID_PARAMETER_ID},
+        {"a number and more", "0x", 0.5, 0.8, kNone, AAX_ERROR_INVALID_PARAMETER_ID},
+        {"a blank before the index", " 0", 0.5, 0.8, kNone, AAX_ERROR_INVALID_PARAMETER_ID},
+        {"a sign before the index", "+0", 0.5, 0.8, kNone, AAX_ERROR_INVALID_PARAMETER_ID},
+        {"a leading zero", "00", 0.5, 0.8, kNone, AAX_ERROR_INVALID_PARAMETER_ID},
+        {"minus zero", "-0", 0.5, 0.8, kNone, AAX_ERROR_INVALID_PARAMETER_ID},
+        {"NaN", "0", kNaN, 0.3, kNone, AAX_SUCCESS},
+        {"above 1: the value the parameter holds", "0", 7.0, 0.8, 1.0, AAX_SUCCESS},
+        {"below 0", "0", -5.0, 0.8, 0.0, AAX_SUCCESS},
+        {"infinity", "0", kInfinity, 0.8, 1.0, AAX_SUCCESS},
+        {"the plug-in's own edit out of range", "0", 2.1, 2.1, 1.0, AAX_SUCCESS},
+        {"the plug-in's current value is NaN", "0", 0.5, kNaN, kNone, AAX_SUCCESS},
     };
     for (const Case& c : cases) {
         HostCounts counts;
         TestParameters parameters(counts);
         ASSERT_EQ(parameters.Initialize(nullptr), AAX_SUCCESS);
         parameters.Host()->current[0] = c.current;
-        parameters.UpdateParameterNormalizedValue(c.id, c.value, AAX_eUpdateSource_Parameter);
+        EXPECT_EQ(parameters.UpdateParameterNormalizedValue(c.id, c.value, AAX_eUpdateSource_Parameter), c.result)
+            << c.what;
         const std::vector<std::string> expected =
-            c.forwarded ? std::vector<std::string>{"SetParameter 0 " + std::to_string(c.value),
-                                                   "AddInputChangeForProcessing 0 " + std::to_string(c.value)}
-                        : std::vector<std::string>{};
+            c.forwarded != kNone
+                ? std::vector<std::string>{"SetParameter 0 " + std::to_string(c.forwarded),
+                                           "AddInputChangeForProcessing 0 " + std::to_string(c.forwarded)}
+                : std::vector<std::string>{};
         EXPECT_EQ(parameters.Host()->calls, expected) << c.what;
     }
+}
+
+TEST(HostBridgeParameters, OnlyTheExactDecimalTextOfAnIndexNamesAHostedParameter)
+{
+    const struct {
+        const char* id;
+        int32_t index;
+    } cases[] = {
+        {"0", 0},   {"1", 1},   {"12", 12},  {"2147483647", 2147483647}, {"2147483648", -1}, {" 1", -1},
+        {"1 ", -1}, {"+1", -1}, {"-1", -1},  {"-0", -1},  {"01", -1}, {"00", -1},  {"", -1},
+        {"1x", -1}, {"0x1", -1}, {"MasterBypassID", -1}, {nullptr, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostBridge::HostedIndexFromID(c.id), c.index) << (c.id != nullptr ? c.id : "null");
+}
+
+TEST(HostBridgeParameters, ANaNFromThePluginBecomesADefaultOfZeroAndIsLogged)
+{
+    Vantrel::Testing::LogCapture log("parameters error\n");
+    HostCounts counts;
+    {
+        TestParameters parameters(counts, [](ScriptedFakeHost& host) {
+            host.defaults[1] = std::numeric_limits<float>::quiet_NaN();
+        });
+        ASSERT_EQ(parameters.Initialize(nullptr), AAX_SUCCESS);
+        const AAX_IParameter* tone = parameters.Parameters().GetParameterByID("1");
+        ASSERT_NE(tone, nullptr);
+        EXPECT_EQ(tone->GetNormalizedDefaultValue(), 0.0);
+        EXPECT_EQ(tone->GetNormalizedValue(), 0.0);
+        EXPECT_NEAR(parameters.Parameters().GetParameterByID("0")->GetNormalizedDefaultValue(), 0.8, 1e-6);
+    }
+    EXPECT_EQ(Vantrel::Testing::CountOf(log.Text(), "parameter 1 name:Tone has no numeric value: its default is 0"),
+              1u);
 }
 
 TEST(HostBridgeParameters, TheBaseRecordsEveryChangeForwardedOrNot)
@@ -217,7 +267,13 @@ TEST(HostBridgeParameters, ExceptionsOfTheHostedPluginStopAtTheObject)
     GuardedChunkRecord buffer(100);
     buffer.Record()->fSize = 100;
     EXPECT_EQ(parameters.GetChunk(BuildInfo::cWrapper_ProductID, buffer.Record()), AAX_ERROR_UNKNOWN_EXCEPTION);
-    EXPECT_EQ(parameters.UpdateParameterNormalizedValue("0", 0.5, AAX_eUpdateSource_Parameter),
+
+    // A change reaches the hosted plug-in only through a parameter that EffectInit published.
+    HostCounts publishedCounts;
+    TestParameters published(publishedCounts);
+    ASSERT_EQ(published.Initialize(nullptr), AAX_SUCCESS);
+    published.Host()->throwInQueries = true;
+    EXPECT_EQ(published.UpdateParameterNormalizedValue("0", 0.5, AAX_eUpdateSource_Parameter),
               AAX_ERROR_UNKNOWN_EXCEPTION);
 }
 
