@@ -8,6 +8,7 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/ThreadPool.h>
+#include <Poco/Timespan.h>
 
 #include <stdexcept>
 
@@ -38,6 +39,9 @@ ResourcesServer::ResourcesServer(std::filesystem::path releasesFolder, std::uint
 
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(kMaxConnections);
+    // A connection thread that finishes a request just as the server stops can miss Poco's wake-up and
+    // wait out its idle time before it ends; Stop waits for it, so the idle time is kept short.
+    params->setThreadIdleTime(Poco::Timespan(0, 100'000));
     mImpl->server = std::make_unique<Poco::Net::HTTPServer>(
         new ResourcesRequestHandlerFactory(mImpl->state), mImpl->threads, socket, params);
     mImpl->server->start();
