@@ -15,12 +15,22 @@ CEditorRunLoop::~CEditorRunLoop()
         loop.unregisterTimer(handler);
 }
 
+namespace {
+
+// The loop's answer, after noting a registration it accepted.
+template <typename Handler>
+tresult Noted(std::vector<Handler*>& registered, Handler* handler, tresult result)
+{
+    if (result == kResultTrue)
+        registered.push_back(handler);
+    return result;
+}
+
+} // namespace
+
 tresult PLUGIN_API CEditorRunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
 {
-    const tresult result = HostMainLoop::instance().registerEventHandler(handler, fd);
-    if (result == kResultTrue)
-        mEventHandlers.push_back(handler);
-    return result;
+    return Noted(mEventHandlers, handler, HostMainLoop::instance().registerEventHandler(handler, fd));
 }
 
 tresult PLUGIN_API CEditorRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
@@ -31,10 +41,7 @@ tresult PLUGIN_API CEditorRunLoop::unregisterEventHandler(Linux::IEventHandler* 
 
 tresult PLUGIN_API CEditorRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
 {
-    const tresult result = HostMainLoop::instance().registerTimer(handler, milliseconds);
-    if (result == kResultTrue)
-        mTimerHandlers.push_back(handler);
-    return result;
+    return Noted(mTimerHandlers, handler, HostMainLoop::instance().registerTimer(handler, milliseconds));
 }
 
 tresult PLUGIN_API CEditorRunLoop::unregisterTimer(Linux::ITimerHandler* handler)

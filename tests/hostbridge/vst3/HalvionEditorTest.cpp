@@ -42,38 +42,26 @@ Window OnlyChild(Display* display, Window parent)
     return child;
 }
 
-// A left-button drag in `window` from `from` upwards by `distance` pixels, as the server would deliver
+// A left-button drag in `window` from (x, y) upwards by `distance` pixels, as the server would deliver
 // it to the window's owner.
 void SendUpwardDrag(Display* display, Window window, int x, int y, int distance)
 {
-    XEvent event{};
-    auto send = [&](int type, long mask) {
+    auto send = [&](int type, long mask, int atY, unsigned state) {
+        XEvent event{};
         event.type = type;
+        // Button and motion events share these fields' layout.
+        event.xbutton.window = window;
+        event.xbutton.x = x;
+        event.xbutton.y = atY;
+        event.xbutton.state = state;
+        event.xbutton.button = type == MotionNotify ? 0 : Button1;
+        event.xbutton.same_screen = True;
         XSendEvent(display, window, False, mask, &event);
     };
-    event.xbutton.window = window;
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-    send(ButtonPress, ButtonPressMask);
-    for (int step = 1; step <= distance; step += 5) {
-        event = XEvent{};
-        event.xmotion.window = window;
-        event.xmotion.x = x;
-        event.xmotion.y = y - step;
-        event.xmotion.state = Button1Mask;
-        event.xmotion.same_screen = True;
-        send(MotionNotify, PointerMotionMask | ButtonMotionMask);
-    }
-    event = XEvent{};
-    event.xbutton.window = window;
-    event.xbutton.x = x;
-    event.xbutton.y = y - distance;
-    event.xbutton.button = Button1;
-    event.xbutton.state = Button1Mask;
-    event.xbutton.same_screen = True;
-    send(ButtonRelease, ButtonReleaseMask);
+    send(ButtonPress, ButtonPressMask, y, 0);
+    for (int step = 5; step <= distance; step += 5)
+        send(MotionNotify, PointerMotionMask | ButtonMotionMask, y - step, Button1Mask);
+    send(ButtonRelease, ButtonReleaseMask, y - distance, Button1Mask);
     XFlush(display);
 }
 
