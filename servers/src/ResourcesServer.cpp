@@ -95,3 +95,14 @@ void ResourcesServer::Stop()
 }
 
 } // namespace Vantrel::Servers
+
+#if defined(__SANITIZE_THREAD__)
+// Stop delivers Poco's stop event to every connection while the connections it cuts end and unsubscribe
+// from it. Poco counts the event's delegates in its own library, built without ThreadSanitizer, so the
+// hand-over of a delegate's last reference is not seen and its destruction looks like a race with the
+// connection's unsubscribing. Only that destructor is named: every other report stays.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "race:Poco::Delegate<Poco::Net::HTTPServerConnection, bool const, false>::~Delegate\n";
+}
+#endif
