@@ -1,6 +1,7 @@
 #include "EffectEditor.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <cstdio>
 #include <mutex>
@@ -47,6 +48,9 @@ bool EffectEditor::Open(std::string& error)
     mWindow = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, kInitialWidth, kInitialHeight, 0,
                                   BlackPixel(mDisplay, screen), BlackPixel(mDisplay, screen));
     XStoreName(mDisplay, mWindow, "aaxhost");
+    // Off screen, so that the window keeps all its contents (and its screenshot shows them) while other
+    // windows on the display cover it: without a window manager nothing else keeps them.
+    XCompositeRedirectWindow(mDisplay, mWindow, CompositeRedirectAutomatic);
     XMapWindow(mDisplay, mWindow);
     XSync(mDisplay, False);
 

@@ -9,12 +9,13 @@ jobs=$(nproc)
 bash "$root/scripts/install-deps.sh"
 
 # One virtual display for every GUI test of the run, unless there is a display already: one X server
-# per test process races under load.
+# per test process races under load. It must not reset when its last client leaves, or it turns away
+# the clients that connect meanwhile.
 start_display() {
   [ -n "${DISPLAY:-}" ] && return
   local number_file
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$number_file" >/dev/null 2>&1 &
   display_pid=$!
   trap 'kill "$display_pid" 2>/dev/null; wait "$display_pid" 2>/dev/null' EXIT
   for _ in $(seq 100); do
@@ -43,9 +44,7 @@ suite() {
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
   cmake --build "$root/build/$name" -j "$jobs"
   echo "==== ${name} tests ===="
-  # A failed test runs once more: JUCE's editor inside Halvion V3 has been seen, rarely, to hang while it
-  # opens in process. A test that fails twice fails the run.
-  ctest --test-dir "$root/build/$name" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
+  ctest --test-dir "$root/build/$name" -j "$jobs" --output-on-failure --timeout 300
 }
 
 suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCHMARKS=ON

@@ -8,6 +8,7 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/ThreadPool.h>
+#include <Poco/Timespan.h>
 
 #include <stdexcept>
 
@@ -38,6 +39,9 @@ ResourcesServer::ResourcesServer(std::filesystem::path releasesFolder, std::uint
 
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(kMaxConnections);
+    // A connection thread that finishes a request just as the server stops can miss Poco's wake-up and
+    // wait out its idle time before it ends; Stop waits for it, so the idle time is kept short.
+    params->setThreadIdleTime(Poco::Timespan(0, 100'000));
     mImpl->server = std::make_unique<Poco::Net::HTTPServer>(
         new ResourcesRequestHandlerFactory(mImpl->state), mImpl->threads, socket, params);
     mImpl->server->start();
@@ -91,3 +95,14 @@ void ResourcesServer::Stop()
 }
 
 } // namespace Vantrel::Servers
+
+#if defined(__SANITIZE_THREAD__)
+// Stop delivers Poco's stop event to every connection while the connections it cuts end and unsubscribe
+// from it. Poco counts the event's delegates in its own library, built without ThreadSanitizer, so the
+// hand-over of a delegate's last reference is not seen and its destruction looks like a race with the
+// connection's unsubscribing. Only that destructor is named: every other report stays.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "race:Poco::Delegate<Poco::Net::HTTPServerConnection, bool const, false>::~Delegate\n";
+}
+#endif

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Vantrel::Servers {
 namespace {
@@ -350,6 +351,22 @@ TEST_F(ResourcesServerTest, StopCutsAThrottledDownloadShort)
     server.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_LT(download.get().body.size(), 1024u * 1024u);
+}
+
+// Stop right after answers went out, while the server's connection threads are still winding down.
+TEST_F(ResourcesServerTest, StopsPromptlyRightAfterRequestsEnd)
+{
+    for (int round = 0; round < 20; ++round) {
+        ResourcesServer another(folder.Releases());
+        std::vector<std::future<Fetched>> fetches;
+        for (int client = 0; client < 4; ++client)
+            fetches.push_back(std::async(std::launch::async, [&] { return Fetch(another.Port(), kQuery); }));
+        for (auto& fetch : fetches)
+            EXPECT_EQ(fetch.get().status, 200);
+        const auto start = std::chrono::steady_clock::now();
+        another.Stop();
+        ASSERT_LT(std::chrono::steady_clock::now() - start, 2s) << "round " << round;
+    }
 }
 
 TEST(ResourcesServerSetup, RefusesAReleasesFolderThatDoesNotExist)

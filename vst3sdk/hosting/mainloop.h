@@ -32,6 +32,7 @@ public:
     int dispatch(std::chrono::milliseconds maxWait);
 
     bool empty() const { return mTimers.empty() && mHandlers.empty() && mTimerHandlers.empty(); }
+    bool servesDescriptors() const { return !mHandlers.empty(); }
 
 private:
     struct DescriptorEntry {

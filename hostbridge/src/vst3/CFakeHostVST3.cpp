@@ -348,19 +348,22 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
     }
     if (platformType == nullptr)
         return;
-    mView->attached(container->GetPtr(), platformType);
+    // The frame first: an editor looks for the host's run loop while it attaches, and without one it
+    // may serve itself on a thread of its own.
     mPlugFrame = new CPlugFrame(container);
     mView->setFrame(mPlugFrame);
+    mView->attached(container->GetPtr(), platformType);
 }
 
 void CFakeHostVST3::CloseEditor()
 {
     try {
         if (mView != nullptr) {
+            // Removed while it still has its frame, so that it can leave the frame's run loop.
+            mView->removed();
             mView->setFrame(nullptr);
             if (mPlugFrame != nullptr)
                 mPlugFrame->release();
-            mView->removed();
             const uint32 ret = mView->release();
             mPlugFrame = nullptr;
             mView = nullptr;

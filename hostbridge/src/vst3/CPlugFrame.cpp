@@ -3,20 +3,7 @@
 #include "AAX_IViewContainer.h"
 #include "LogSource.h"
 
-#include "hosting/mainloop.h"
-
-#include <algorithm>
-
 using namespace Steinberg;
-
-CPlugFrame::~CPlugFrame()
-{
-    auto& loop = HostMainLoop::instance();
-    for (auto* handler : mEventHandlers)
-        loop.unregisterEventHandler(handler);
-    for (auto* handler : mTimerHandlers)
-        loop.unregisterTimer(handler);
-}
 
 tresult PLUGIN_API CPlugFrame::resizeView(IPlugView*, ViewRect* newSize)
 {
@@ -30,39 +17,14 @@ tresult PLUGIN_API CPlugFrame::resizeView(IPlugView*, ViewRect* newSize)
     return kResultOk;
 }
 
-tresult PLUGIN_API CPlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
-{
-    const tresult result = HostMainLoop::instance().registerEventHandler(handler, fd);
-    if (result == kResultTrue)
-        mEventHandlers.push_back(handler);
-    return result;
-}
-
-tresult PLUGIN_API CPlugFrame::unregisterEventHandler(Linux::IEventHandler* handler)
-{
-    std::erase(mEventHandlers, handler);
-    return HostMainLoop::instance().unregisterEventHandler(handler);
-}
-
-tresult PLUGIN_API CPlugFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
-{
-    const tresult result = HostMainLoop::instance().registerTimer(handler, milliseconds);
-    if (result == kResultTrue)
-        mTimerHandlers.push_back(handler);
-    return result;
-}
-
-tresult PLUGIN_API CPlugFrame::unregisterTimer(Linux::ITimerHandler* handler)
-{
-    std::erase(mTimerHandlers, handler);
-    return HostMainLoop::instance().unregisterTimer(handler);
-}
-
 tresult PLUGIN_API CPlugFrame::queryInterface(const TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, FUnknown::iid, IPlugFrame)
     QUERY_INTERFACE(iid, obj, IPlugFrame::iid, IPlugFrame)
-    QUERY_INTERFACE(iid, obj, Linux::IRunLoop::iid, Linux::IRunLoop)
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+        *obj = static_cast<Linux::IRunLoop*>(&mRunLoop);
+        return kResultOk;
+    }
     *obj = nullptr;
     return kNoInterface;
 }

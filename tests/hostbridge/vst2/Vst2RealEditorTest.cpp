@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+// After gtest: Xlib's macros clash with its names.
+#include "support/OffscreenWindow.h"
 
 #include <chrono>
 #include <thread>
@@ -34,9 +36,7 @@ protected:
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "no X display " << (getenv("DISPLAY") ? getenv("DISPLAY") : "(unset)");
         XSetErrorHandler(&IgnoreXError);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        parent = CreateOffscreenWindow(display, 800, 600);
     }
     void TearDown() override
     {

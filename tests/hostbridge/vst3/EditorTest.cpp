@@ -50,6 +50,8 @@ TEST(Editor, OpensResizesThroughTheFrameAndCloses)
     EXPECT_EQ(width, -1.0f) << "no editor, no size";
 
     f.host->CreateGUI(&container);
+    EXPECT_LT(f.synth.LineOf("view setFrame frame=1"), f.synth.LineOf("view attached"))
+        << "the editor finds the frame and its run loop while it attaches";
     f.host->GetViewSize(&width, &height);
     EXPECT_EQ(width, 400.0f);
     EXPECT_EQ(height, 300.0f);
@@ -59,8 +61,8 @@ TEST(Editor, OpensResizesThroughTheFrameAndCloses)
 
     f.host->CloseEditor();
     const ScriptedSynthSession& s = f.synth;
-    EXPECT_LT(s.LineOf("view setFrame frame=0"), s.LineOf("view removed"));
-    EXPECT_LT(s.LineOf("view removed"), s.LineOf("view destroyed"));
+    EXPECT_LT(s.LineOf("view removed"), s.LineOf("view setFrame frame=0")) << "removed while it still has its frame";
+    EXPECT_LT(s.LineOf("view setFrame frame=0"), s.LineOf("view destroyed"));
     f.host->GetViewSize(&width, &height);
     EXPECT_EQ(width, 400.0f) << "left unchanged once closed";
     EXPECT_NO_THROW(f.host->CloseEditor());
@@ -90,26 +92,47 @@ struct SilentHandler : Steinberg::Linux::IEventHandler, Steinberg::Linux::ITimer
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
 
-TEST(PlugFrame, CountsReferencesOffersTheRunLoopAndCleansUpAfterTheEditor)
+TEST(PlugFrame, CountsReferencesAndResizesTheContainer)
 {
     RecordingViewContainer container(AAX_eViewContainer_Type_X11Window, kWindow);
     auto* frame = new CPlugFrame(&container);
-    void* runLoop = nullptr;
-    ASSERT_EQ(frame->queryInterface(Steinberg::Linux::IRunLoop::iid, &runLoop), Steinberg::kResultOk);
+    void* asFrame = nullptr;
+    ASSERT_EQ(frame->queryInterface(Steinberg::IPlugFrame::iid, &asFrame), Steinberg::kResultOk);
+    EXPECT_EQ(asFrame, static_cast<Steinberg::IPlugFrame*>(frame));
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(frame->queryInterface(Steinberg::IPlugView::iid, &none), Steinberg::kNoInterface);
     EXPECT_EQ(none, nullptr);
-
-    SilentHandler handler;
-    auto* loop = static_cast<Steinberg::Linux::IRunLoop*>(runLoop);
-    EXPECT_EQ(loop->registerEventHandler(&handler, 0), Steinberg::kResultTrue);
-    EXPECT_EQ(loop->registerTimer(&handler, 20), Steinberg::kResultTrue);
-    EXPECT_FALSE(Steinberg::HostMainLoop::instance().empty());
+    Steinberg::ViewRect size(0, 0, 300, 100);
+    EXPECT_EQ(frame->resizeView(nullptr, &size), Steinberg::kResultOk);
+    EXPECT_EQ(container.sizes, (std::vector<std::pair<float, float>>{{100.0f, 300.0f}}));
 
     EXPECT_EQ(frame->addRef(), 3u) << "one from creation, one from the query";
     EXPECT_EQ(frame->release(), 2u);
     EXPECT_EQ(frame->release(), 1u);
     EXPECT_EQ(frame->release(), 0u);
+}
+
+// An editor may ask for the run loop any number of times and never give it back (JUCE's does, when it
+// attaches and when it is removed): the frame still goes with the host's last reference, and so does
+// whatever the editor left registered.
+TEST(PlugFrame, ItsRunLoopLivesAndGoesWithTheFrame)
+{
+    RecordingViewContainer container(AAX_eViewContainer_Type_X11Window, kWindow);
+    auto* frame = new CPlugFrame(&container);
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(frame->queryInterface(Steinberg::Linux::IRunLoop::iid, &first), Steinberg::kResultOk);
+    ASSERT_EQ(frame->queryInterface(Steinberg::Linux::IRunLoop::iid, &second), Steinberg::kResultOk);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+
+    SilentHandler handler;
+    auto* loop = static_cast<Steinberg::Linux::IRunLoop*>(first);
+    EXPECT_EQ(loop->registerEventHandler(&handler, 0), Steinberg::kResultTrue);
+    EXPECT_EQ(loop->registerTimer(&handler, 20), Steinberg::kResultTrue);
+    EXPECT_FALSE(Steinberg::HostMainLoop::instance().empty());
+
+    EXPECT_EQ(frame->release(), 0u) << "the run loop holds no reference to the frame";
     EXPECT_TRUE(Steinberg::HostMainLoop::instance().empty()) << "what the editor left registered goes with the frame";
 }
 

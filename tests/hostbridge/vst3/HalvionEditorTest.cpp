@@ -1,14 +1,18 @@
-// Halvion V3's JUCE editor in an X11 window of ours, on the host's run loop: it opens, paints and closes.
-// Saves a screenshot of the window as halvion-editor.ppm in the working folder.
+// Halvion V3's JUCE editor in an X11 window of ours, on the host's run loop: it opens, paints, edits and
+// closes, all on the host's main thread. Saves a screenshot of the window as halvion-editor.ppm in the
+// working folder.
 #include "HalvionSession.h"
 #include "RecordingViewContainer.h"
 
+#include "hosting/mainloop.h"
 #include "support/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// After gtest: Xlib's macros clash with its names.
+#include "support/OffscreenWindow.h"
 
 #include <chrono>
 #include <fstream>
@@ -24,6 +28,43 @@ int LogXError(Display*, XErrorEvent* error)
     return 0;
 }
 
+// The only window inside `parent`: the editor's own.
+Window OnlyChild(Display* display, Window parent)
+{
+    Window root = 0;
+    Window parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, parent, &root, &parentOfParent, &children, &count);
+    const Window child = count == 1 ? children[0] : 0;
+    if (children != nullptr)
+        XFree(children);
+    return child;
+}
+
+// A left-button drag in `window` from (x, y) upwards by `distance` pixels, as the server would deliver
+// it to the window's owner.
+void SendUpwardDrag(Display* display, Window window, int x, int y, int distance)
+{
+    auto send = [&](int type, long mask, int atY, unsigned state) {
+        XEvent event{};
+        event.type = type;
+        // Button and motion events share these fields' layout.
+        event.xbutton.window = window;
+        event.xbutton.x = x;
+        event.xbutton.y = atY;
+        event.xbutton.state = state;
+        event.xbutton.button = type == MotionNotify ? 0 : Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, window, False, mask, &event);
+    };
+    send(ButtonPress, ButtonPressMask, y, 0);
+    for (int step = 5; step <= distance; step += 5)
+        send(MotionNotify, PointerMotionMask | ButtonMotionMask, y - step, Button1Mask);
+    send(ButtonRelease, ButtonReleaseMask, y - distance, Button1Mask);
+    XFlush(display);
+}
+
 void SaveScreenshot(XImage& image, int width, int height, const std::string& path)
 {
     std::ofstream out(path, std::ios::binary);
@@ -36,23 +77,23 @@ void SaveScreenshot(XImage& image, int width, int height, const std::string& pat
         }
 }
 
-TEST(HalvionEditor, OpensInOurWindowPaintsAndCloses)
+TEST(HalvionEditor, OpensInOurWindowPaintsEditsAndClosesOnTheMainThread)
 {
     using namespace Vantrel::Testing;
+    const auto mainThread = std::this_thread::get_id();
     CapturedOutput output;
     TempFolder folder;
     FreshEngine(folder, "fakehost debug\ngui debug\n");
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display";
     XSetErrorHandler(LogXError);
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 480, 200, 0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
+    const Window window = CreateOffscreenWindow(display, 480, 200);
     {
         HalvionSession session;
         RecordingViewContainer container(AAX_eViewContainer_Type_X11Window,
                                          reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
         session.host->CreateGUI(&container);
+        EXPECT_TRUE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editor registered with our run loop";
         float width = 0;
         float height = 0;
         session.host->GetViewSize(&width, &height);
@@ -60,11 +101,14 @@ TEST(HalvionEditor, OpensInOurWindowPaintsAndCloses)
         EXPECT_EQ(height, 200.0f);
 
         // The editor paints on the host's run loop, which the AAX GUI's timer drives.
+        auto serve = [&] {
+            session.host->TimerWakeup();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
         std::set<unsigned long> colours;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (colours.size() < 3 && std::chrono::steady_clock::now() < end) {
-            session.host->TimerWakeup();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            serve();
             XImage* image = XGetImage(display, window, 0, 0, 480, 200, AllPlanes, ZPixmap);
             ASSERT_NE(image, nullptr);
             colours.clear();
@@ -77,7 +121,22 @@ TEST(HalvionEditor, OpensInOurWindowPaintsAndCloses)
         }
         EXPECT_GE(colours.size(), 3u) << "the editor painted its panel, title and controls";
         EXPECT_EQ(colours.count(0x20242c), 1u) << "the editor's background colour";
+
+        // A drag on the first control (gain, id 0) makes the editor edit its parameter.
+        const Window editor = OnlyChild(display, window);
+        ASSERT_NE(editor, 0u) << "the editor's window inside ours";
+        SendUpwardDrag(display, editor, 67, 110, 60);
+        const auto editEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (session.owner.edits.size() < 3 && std::chrono::steady_clock::now() < editEnd)
+            serve();
+        ASSERT_GE(session.owner.edits.size(), 3u) << "touch, set and release of the dragged control";
+        EXPECT_EQ(session.owner.edits.front().what + session.owner.edits.front().id, "touch0");
+        EXPECT_EQ(session.owner.edits.back().what + session.owner.edits.back().id, "release0");
+        EXPECT_EQ(session.owner.editThreads, std::set{mainThread}) << "every edit came on the host's main thread";
+        for (const auto& thread : container.sizeThreads)
+            EXPECT_EQ(thread, mainThread) << "every size came on the host's main thread";
         EXPECT_NO_THROW(session.host->CloseEditor());
+        EXPECT_FALSE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editor left nothing on our run loop";
     }
     XDestroyWindow(display, window);
     XCloseDisplay(display);

@@ -5,6 +5,8 @@
 #include "RecordingOwner.h"
 #include "RenderBlock.h"
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct HalvionSession {
 
     HalvionSession() : owner(&rate), host(std::make_unique<CFakeHostVST3>(&owner, HALVION_VST3_BUNDLE))
     {
+        KeepModuleMapped();
         host->Init();
         host->SetupProcessing();
     }
@@ -43,6 +46,13 @@ struct HalvionSession {
             left.insert(left.end(), block->outputs[0].begin(), block->outputs[0].begin() + block->length);
         }
         return left;
+    }
+
+    // ThreadSanitizer's symbolizer reads the program's modules once: a module mapped again at another
+    // address loses its function names, which the suppressions for JUCE's shutdown match.
+    static void KeepModuleMapped()
+    {
+        [[maybe_unused]] static void* const module = dlopen(HALVION_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
     }
 
     FixedRateController rate{kRate};

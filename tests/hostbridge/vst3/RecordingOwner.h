@@ -5,7 +5,9 @@
 #include "AAX_CEffectParameters.h"
 #include "AAX_IController.h"
 
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class FixedRateController : public AAX_IController {
@@ -37,19 +39,27 @@ public:
 
     AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override
     {
-        edits.push_back({"set", id, value});
+        Record({"set", id, value});
         return AAX_SUCCESS;
     }
     AAX_Result TouchParameter(AAX_CParamID id) override
     {
-        edits.push_back({"touch", id, 0});
+        Record({"touch", id, 0});
         return AAX_SUCCESS;
     }
     AAX_Result ReleaseParameter(AAX_CParamID id) override
     {
-        edits.push_back({"release", id, 0});
+        Record({"release", id, 0});
         return AAX_SUCCESS;
     }
 
     std::vector<Edit> edits;
+    std::set<std::thread::id> editThreads; // every thread an edit came on
+
+private:
+    void Record(Edit edit)
+    {
+        edits.push_back(std::move(edit));
+        editThreads.insert(std::this_thread::get_id());
+    }
 };
