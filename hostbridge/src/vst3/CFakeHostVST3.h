@@ -9,6 +9,7 @@
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,7 @@ private:
     Steinberg::IPlugView* mView = nullptr;
     MidiParameterRing mMidiParameters;
     bool mModuleEntered = false;
+    std::atomic<bool> mProcessFailing{false};
     // The state read to answer a size query, written out by the copy that follows, so that the copy
     // never exceeds the size reported.
     std::unique_ptr<Steinberg::MemoryStream> mComponentState;
