@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kHostName = "Vantrel Host Bridge";
 // How long a bus rebuild waits for a running block to end.
 constexpr auto kBlockWaitLimit = std::chrono::seconds(2);
+constexpr double kSecondsPerMinute = 60.0;
 
 template <class Interface>
 Interface* QueryOrNull(FUnknown* object)
@@ -297,8 +298,10 @@ bool CVST3Loader::ProcessBlock(int32_t numSamples)
         for (int32_t offset = 0; offset < numSamples; offset += kMaxSamplesPerBlock) {
             const int32_t length = std::min(kMaxSamplesPerBlock, numSamples - offset);
             CopyPieceInputs(offset, length);
-            if (offset > 0)
+            if (offset > 0) {
                 PointBuses(offset);
+                AdvanceProcessContext(kMaxSamplesPerBlock);
+            }
             ProcessPiece(length);
         }
         mPieceChanges.clearQueue();
@@ -341,6 +344,16 @@ void CVST3Loader::CopyPieceInputs(int32_t offset, int32_t length)
                 pieceQueue->addPoint(sampleOffset - offset, value, index);
         }
     }
+}
+
+void CVST3Loader::AdvanceProcessContext(int32_t samples)
+{
+    auto& context = mProcessContext;
+    if (mProcessData.processContext != &context)
+        return;
+    context.projectTimeSamples += samples;
+    if ((context.state & Vst::ProcessContext::kTempoValid) != 0 && context.sampleRate > 0)
+        context.projectTimeMusic += samples * context.tempo / (kSecondsPerMinute * context.sampleRate);
 }
 
 void CVST3Loader::ProcessPiece(int32_t length)

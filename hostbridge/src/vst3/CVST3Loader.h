@@ -117,6 +117,8 @@ private:
     void ResumeRendering();
     void PointBuses(int32_t offset);
     void ProcessPiece(int32_t length);
+    // A later piece of a long block starts this many samples on; the rest of the block's context holds.
+    void AdvanceProcessContext(int32_t samples);
     void CopyPieceInputs(int32_t offset, int32_t length);
     void Terminate();
 

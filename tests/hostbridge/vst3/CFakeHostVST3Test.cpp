@@ -124,8 +124,14 @@ TEST(Host, LongBlocksArePlayedInPiecesAndSoundThroughout)
     HostFixture f;
     RenderBlock block(1024);
     block.midi.Add(700, 0x90, 60, 127);
+    block.midi.transport.ticks = 960000;
+    block.midi.transport.samples = 4800;
     f.host->Process(block.Context());
     EXPECT_EQ(f.synth.CountOf("process samples=256 "), 4) << f.synth.Log();
+    // Each piece starts where the one before it ended: 256 samples at 48 kHz and 120 bpm are 0.0107 quarters.
+    for (const char* position : {"quarters=1 samples=4800", "quarters=1.01067 samples=5056",
+                                 "quarters=1.02133 samples=5312", "quarters=1.032 samples=5568"})
+        EXPECT_EQ(f.synth.CountOf(position), 1) << position << "\n" << f.synth.Log();
     EXPECT_FALSE(f.synth.Logged("process overrun"));
     EXPECT_TRUE(f.synth.Logged("event noteOn channel=0 pitch=60 velocity=1 offset=188")) << "700 - 2 x 256";
     EXPECT_EQ(block.outputs[0][511], 0.0f) << "silent before the piece with the note";
