@@ -41,13 +41,20 @@ public:
     void LoadConfig(const std::string& path);
     int32_t LevelFromName(const std::string& name);
 
+    // False when the live engine's table drops calls of this category and level: as cheap as a dropped
+    // call, for a caller that skips a run of calls and their arguments.
+    static bool MayLog(const char* category, int32_t level)
+    {
+        const CategoryTable* filter = sFilter.load(std::memory_order_acquire);
+        return filter == nullptr || Passes(*filter, category, level);
+    }
+
     template <class... Values>
     static void Log(const char* category, int32_t level, const Values&... values)
     {
         // A call that the live engine's table drops needs no engine, so it takes no lease: nothing
         // shared is written, however many threads log.
-        const CategoryTable* filter = sFilter.load(std::memory_order_acquire);
-        if (filter != nullptr && !Passes(*filter, category, level))
+        if (!MayLog(category, level))
             return;
         Lease engine;
         if (!engine->IsLogged(category, level))

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   dpf-plugins-vst
   libpng-dev clang libclang-rt-14-dev
+  valgrind
 )
 
 missing=()

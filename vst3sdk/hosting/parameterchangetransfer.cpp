@@ -62,8 +62,9 @@ bool ParameterChangeTransfer::isNewest(ParamID id, uint64_t sequence)
 bool ParameterChangeTransfer::takeLatestValue(ParamID& id, ParamValue& value)
 {
     if (mScan < 0) {
-        // Clear the mark before looking, so that a value kept meanwhile marks it again.
-        if (!mOverflow.exchange(false, std::memory_order_acq_rel))
+        // Clear the mark before looking, so that a value kept meanwhile marks it again. Most blocks find
+        // no mark: a plain load spares them the read-modify-write.
+        if (!mOverflow.load(std::memory_order_relaxed) || !mOverflow.exchange(false, std::memory_order_acq_rel))
             return false;
         mScan = 0;
     }

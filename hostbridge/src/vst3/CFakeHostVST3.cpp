@@ -246,9 +246,12 @@ void CFakeHostVST3::Process(HostBridge_AlgContext* context)
             if (scope.Entered() && mVst3Loader->IsUsable() && ProcessInstance(*context, length))
                 fed = mVst3Loader->FedOutputChannels();
         }
+        mProcessFailing.store(false, std::memory_order_relaxed);
     } catch (...) {
-        CLog::Error("process", LOG_TRACE, "The plug-in's processing raised an exception");
         fed = 0;
+        // Once per run of failing blocks, until it plays again.
+        if (!mProcessFailing.exchange(true, std::memory_order_relaxed))
+            CLog::Error("process", LOG_TRACE, "The plug-in's processing raised an exception");
     }
     ZeroOutputs(context->mAudioOut, fed, length);
 }

@@ -8,6 +8,7 @@
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -62,4 +63,5 @@ private:
     Steinberg::IPlugView* mView = nullptr;
     MidiParameterRing mMidiParameters;
     bool mModuleEntered = false;
+    std::atomic<bool> mProcessFailing{false};
 };

@@ -10,7 +10,7 @@ namespace {
 
 constexpr float kOneOver127 = 1.0f / 127.0f;
 
-void AddNoteEvent(IEventList* events, const AAX_CMidiPacket& packet, Event event)
+void AddNoteEvent(IEventList* events, const AAX_CMidiPacket& packet, Event& event)
 {
     event.busIndex = 0;
     event.sampleOffset = static_cast<int32>(packet.mTimestamp);
@@ -49,8 +49,10 @@ void CHandleMidi::PushInputMidiEvents(AAX_IMIDINode* midiIn, IEventList* events,
     if (midiIn == nullptr)
         return;
     const AAX_CMidiStream* stream = midiIn->GetNodeBuffer();
-    if (stream == nullptr || stream->mBuffer == nullptr)
+    if (stream == nullptr || stream->mBuffer == nullptr || stream->mBufferSize == 0)
         return;
+    // One check per block: with the category off, the packets make no log call.
+    mTraced = CLog::MayLog("midi", kLogDebug);
     for (uint32_t p = 0; p < stream->mBufferSize; ++p) {
         const AAX_CMidiPacket& packet = stream->mBuffer[p];
         const uint8_t status = packet.mData[0];
@@ -61,19 +63,19 @@ void CHandleMidi::PushInputMidiEvents(AAX_IMIDINode* midiIn, IEventList* events,
         Event event{};
         switch (status & 0xF0) {
         case 0x80:
-            CLog::Debug("midi", "CHandleMidi::PushInputMidiEvents kNoteOff - pitch:", static_cast<int>(d1));
+            Trace("kNoteOff - pitch:", static_cast<int>(d1));
             event.type = Event::kNoteOffEvent;
             event.noteOff = {channel, static_cast<int16>(d1), d2 * kOneOver127, -1, 0.0f};
             AddNoteEvent(events, packet, event);
             break;
         case 0x90:
-            CLog::Debug("midi", "CHandleMidi::PushInputMidiEvents kNoteOn - pitch:", static_cast<int>(d1));
+            Trace("kNoteOn - pitch:", static_cast<int>(d1));
             event.type = Event::kNoteOnEvent;
             event.noteOn = {channel, static_cast<int16>(d1), 0.0f, d2 * kOneOver127, 0, -1};
             AddNoteEvent(events, packet, event);
             break;
         case 0xA0:
-            CLog::Debug("midi", "CHandleMidi::PushInputMidiEvents kPolyPressure");
+            Trace("kPolyPressure");
             event.type = Event::kPolyPressureEvent;
             event.polyPressure = {channel, static_cast<int16>(d1), d2 * kOneOver127, -1};
             AddNoteEvent(events, packet, event);
@@ -91,26 +93,26 @@ void CHandleMidi::PushInputMidiEvents(AAX_IMIDINode* midiIn, IEventList* events,
             const double value = d2 * static_cast<double>(kOneOver127);
             const int32 index = AddParameterPoint(changes, id, timestamp, value);
             if (index >= 0)
-                CLog::Debug("midi", "CHandleMidi::PushInputMidiEvents kController AddPoint index ", index, " - value ",
+                Trace("kController AddPoint index ", index, " - value ",
                             value, " timestamp ", timestamp);
             break;
         }
         case 0xE0: {
-            CLog::Debug("midi", "CHandleMidi::PushInputMidiEvents kPitchBendStatus");
+            Trace("kPitchBendStatus");
             const int32_t id = MappedParameter(channel, kPitchBend);
             if (id != CMidiMappingTables::kNone)
                 AddParameterPoint(changes, id, timestamp, (d2 * 128 + d1) / 16383.0);
             break;
         }
         case 0xD0: {
-            CLog::Debug("midi", "CHandleMidi::PushInputMidiEvents kAfterTouchStatus");
+            Trace("kAfterTouchStatus");
             const int32_t id = MappedParameter(channel, kAfterTouch);
             if (id != CMidiMappingTables::kNone)
                 AddParameterPoint(changes, id, timestamp, d1 * static_cast<double>(kOneOver127));
             break;
         }
         case 0xC0: {
-            CLog::Debug("midi", "CHandleMidi::PushInputMidiEvents kProgramChangeStatus");
+            Trace("kProgramChangeStatus");
             const int32_t id = mTables.ProgramChangeParameter(channel);
             const int32_t steps = mTables.ProgramChangeSteps(channel);
             if (id == CMidiMappingTables::kNone || steps < 1 || d1 > steps)

@@ -3,6 +3,8 @@
 #include "CMidiMappingTables.h"
 #include "MidiParameterRing.h"
 
+#include "CLog.h"
+
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
@@ -19,6 +21,13 @@ public:
                              Steinberg::Vst::IParameterChanges* changes);
 
 private:
+    // A debug line of the conversion, when the block's check found the category on.
+    template <class... Values>
+    void Trace(const Values&... values) const
+    {
+        if (mTraced)
+            CLog::Debug("midi", "CHandleMidi::PushInputMidiEvents ", values...);
+    }
     // Adds the point to the block's changes and the value to the ring; the queue's index, or -1.
     Steinberg::int32 AddParameterPoint(Steinberg::Vst::IParameterChanges* changes, int32_t id,
                                        Steinberg::int32 sampleOffset, double value);
@@ -26,4 +35,5 @@ private:
 
     const CMidiMappingTables& mTables;
     MidiParameterRing& mRing;
+    bool mTraced = false;
 };

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kHostName = "Vantrel Host Bridge";
 // How long a bus rebuild waits for a running block to end.
 constexpr auto kBlockWaitLimit = std::chrono::seconds(2);
+constexpr double kSecondsPerMinute = 60.0;
 
 template <class Interface>
 Interface* QueryOrNull(FUnknown* object)
@@ -41,6 +42,22 @@ void ReleaseAndClear(Interface*& object)
     object = nullptr;
 }
 
+// Made as a component and asked for its processor, as VST 3 hosts do (some factories make nothing else);
+// made as a processor for a factory that answers only that.
+IAudioProcessor* CreateProcessor(IPluginFactory& factory, const TUID classId)
+{
+    void* component = nullptr;
+    if (factory.createInstance(classId, IComponent::iid, &component) == kResultOk && component != nullptr) {
+        auto* processor = QueryOrNull<IAudioProcessor>(static_cast<IComponent*>(component));
+        static_cast<IComponent*>(component)->release();
+        return processor;
+    }
+    void* processor = nullptr;
+    if (factory.createInstance(classId, IAudioProcessor::iid, &processor) == kResultOk)
+        return static_cast<IAudioProcessor*>(processor);
+    return nullptr;
+}
+
 } // namespace
 
 CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, AAX_CEffectParameters* owner)
@@ -49,9 +66,7 @@ CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, A
 {
     if (factory == nullptr)
         return;
-    void* processor = nullptr;
-    if (factory->createInstance(classInfo.cid, IAudioProcessor::iid, &processor) == kResultOk)
-        mProcessor = static_cast<IAudioProcessor*>(processor);
+    mProcessor = CreateProcessor(*factory, classInfo.cid);
     if (mProcessor != nullptr) {
         mController = QueryOrNull<IEditController>(mProcessor);
         if (mController == nullptr) {
@@ -283,8 +298,10 @@ bool CVST3Loader::ProcessBlock(int32_t numSamples)
         for (int32_t offset = 0; offset < numSamples; offset += kMaxSamplesPerBlock) {
             const int32_t length = std::min(kMaxSamplesPerBlock, numSamples - offset);
             CopyPieceInputs(offset, length);
-            if (offset > 0)
+            if (offset > 0) {
                 PointBuses(offset);
+                AdvanceProcessContext(kMaxSamplesPerBlock);
+            }
             ProcessPiece(length);
         }
         mPieceChanges.clearQueue();
@@ -329,6 +346,16 @@ void CVST3Loader::CopyPieceInputs(int32_t offset, int32_t length)
     }
 }
 
+void CVST3Loader::AdvanceProcessContext(int32_t samples)
+{
+    auto& context = mProcessContext;
+    if (mProcessData.processContext != &context)
+        return;
+    context.projectTimeSamples += samples;
+    if ((context.state & Vst::ProcessContext::kTempoValid) != 0 && context.sampleRate > 0)
+        context.projectTimeMusic += samples * context.tempo / (kSecondsPerMinute * context.sampleRate);
+}
+
 void CVST3Loader::ProcessPiece(int32_t length)
 {
     mProcessData.numSamples = length;
@@ -348,20 +375,20 @@ void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOff
 
 CVST3Loader::RenderScope::RenderScope(CVST3Loader& loader) : mLoader(loader)
 {
-    mLoader.mInBlock.store(true, std::memory_order_seq_cst);
+    mLoader.mBlockThread.store(std::this_thread::get_id(), std::memory_order_seq_cst);
     mEntered = !mLoader.mRenderSuspended.load(std::memory_order_seq_cst);
 }
 
 CVST3Loader::RenderScope::~RenderScope()
 {
-    mLoader.mInBlock.store(false, std::memory_order_release);
+    mLoader.mBlockThread.store(std::thread::id(), std::memory_order_release);
 }
 
 bool CVST3Loader::SuspendRendering()
 {
     mRenderSuspended.store(true, std::memory_order_seq_cst);
     const auto limit = std::chrono::steady_clock::now() + kBlockWaitLimit;
-    while (mInBlock.load(std::memory_order_seq_cst)) {
+    while (mBlockThread.load(std::memory_order_seq_cst) != std::thread::id()) {
         if (std::chrono::steady_clock::now() > limit) {
             mRenderSuspended.store(false);
             return false;
@@ -399,6 +426,12 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
     if ((flags & kIoChanged) != 0) {
         if (mComponent == nullptr || !mUsable)
             return kResultFalse;
+        // The block would wait for itself to end.
+        if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+            if (!mInnerRestartLogged.exchange(true, std::memory_order_relaxed))
+                CLog::Error("bundle", LOG_TRACE, "A restart with new buses asked from inside a block is refused");
+            return kResultFalse;
+        }
         if (!SuspendRendering()) {
             CLog::Error("bundle", LOG_TRACE, "A block did not end: the buses were not rebuilt");
             return kResultFalse;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class AAX_CEffectParameters;
 
@@ -59,7 +60,8 @@ public:
     // Main thread: one change for the next block.
     void AddParameterChange(Steinberg::Vst::ParamID id, double value, int32_t sampleOffset);
 
-    // Keeps a block and a bus rebuild apart: a block runs only while no rebuild does.
+    // Keeps a block and a bus rebuild apart: a block runs only while no rebuild does. A rebuild asked
+    // from inside the block (by the plug-in's process) is refused.
     class RenderScope {
     public:
         explicit RenderScope(CVST3Loader& loader);
@@ -115,6 +117,8 @@ private:
     void ResumeRendering();
     void PointBuses(int32_t offset);
     void ProcessPiece(int32_t length);
+    // A later piece of a long block starts this many samples on; the rest of the block's context holds.
+    void AdvanceProcessContext(int32_t samples);
     void CopyPieceInputs(int32_t offset, int32_t length);
     void Terminate();
 
@@ -156,5 +160,8 @@ private:
     float mScratchOutput[kMaxSamplesPerBlock] = {};
 
     std::atomic<bool> mRenderSuspended{false};
-    std::atomic<bool> mInBlock{false};
+    // The thread inside a block; no thread outside one.
+    std::atomic<std::thread::id> mBlockThread{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+    std::atomic<bool> mInnerRestartLogged{false};
 };

@@ -46,6 +46,8 @@ TEST_P(HostClassChoice, HostsTheAudioClassOrStaysSilent)
     for (int channel = c.sounds ? 2 : 0; channel < kHostBridge_OutputChannels; ++channel)
         ASSERT_EQ(block.Peak(channel), 0.0f) << "channel " << channel << " keeps what the AAX host left";
     EXPECT_EQ(f.synth.Logged("process "), c.sounds);
+    f.End();
+    EXPECT_EQ(f.synth.CountOf("processor destroyed"), f.synth.CountOf("processor created")) << f.synth.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ClassCase{"Default", "", "Vantrel", "1.0.0", 7, true},
                     ClassCase{"ControllerClassFirst", "classes=controller,audio", "Vantrel", "1.0.0", 7, true},
                     ClassCase{"NoFactory2", "factory2=0", "Vantrel", "", 7, true},
+                    ClassCase{"MadeOnlyAsComponent", "creates=component", "Vantrel", nullptr, 7, true},
+                    ClassCase{"MadeOnlyAsProcessor", "creates=processor", "Vantrel", nullptr, 7, true},
                     ClassCase{"OtherVendor", "vendor=Other", "Other", nullptr, 7, true},
                     ClassCase{"SingleObject", "controller=single", "Vantrel", nullptr, 7, true},
                     ClassCase{"NoController", "controller=none", "Vantrel", nullptr, -1, true},
@@ -121,8 +125,14 @@ TEST(Host, LongBlocksArePlayedInPiecesAndSoundThroughout)
     HostFixture f;
     RenderBlock block(1024);
     block.midi.Add(700, 0x90, 60, 127);
+    block.midi.transport.ticks = 960000;
+    block.midi.transport.samples = 4800;
     f.host->Process(block.Context());
     EXPECT_EQ(f.synth.CountOf("process samples=256 "), 4) << f.synth.Log();
+    // Each piece starts where the one before it ended: 256 samples at 48 kHz and 120 bpm are 0.0107 quarters.
+    for (const char* position : {"quarters=1 samples=4800", "quarters=1.01067 samples=5056",
+                                 "quarters=1.02133 samples=5312", "quarters=1.032 samples=5568"})
+        EXPECT_EQ(f.synth.CountOf(position), 1) << position << "\n" << f.synth.Log();
     EXPECT_FALSE(f.synth.Logged("process overrun"));
     EXPECT_TRUE(f.synth.Logged("event noteOn channel=0 pitch=60 velocity=1 offset=188")) << "700 - 2 x 256";
     EXPECT_EQ(block.outputs[0][511], 0.0f) << "silent before the piece with the note";
@@ -228,6 +238,59 @@ TEST(Host, ARestartWithNewBusesDeactivatesAroundTheChange)
         EXPECT_TRUE(s.Logged(std::string("fire restart flags=") + c.flags + " result=" + std::to_string(c.result)))
             << c.flags;
     }
+}
+
+// The render thread cannot wait for its own block to end: a bus restart from inside process is refused
+// at once, the block plays on with the buses it had, and so do the blocks after it.
+TEST(Host, ABusRestartFromInsideABlockIsRefusedAtOnce)
+{
+    CapturedOutput output;
+    TempFolder folder;
+    FreshEngine(folder, "bundle error\n");
+    {
+        HostFixture f("process_restart=2");
+        for (int i = 0; i < 3; ++i) {
+            RenderBlock block;
+            f.PlayNote(block);
+            EXPECT_GT(block.Peak(0), 0.0f) << "block " << i;
+        }
+        const ScriptedSynthSession& s = f.synth;
+        EXPECT_EQ(s.CountOf("process restart flags=0x2 result=" + std::to_string(Steinberg::kResultFalse)), 3)
+            << s.Log();
+        EXPECT_EQ(s.CountOf("setActive state=0"), 0) << "the buses stay as they were";
+    }
+    EndEngine();
+    const std::string text = output.Text();
+    EXPECT_EQ(CountOf(text, "A block did not end"), 0u) << text;
+    EXPECT_EQ(CountOf(text, "from inside a block is refused"), 1u) << text;
+}
+
+// A plug-in whose processing fails block after block is logged once per failing run, not per block, and
+// is silent while it fails; once it plays again, a new failure is logged again.
+TEST(Host, AFailingRunOfBlocksIsLoggedOnce)
+{
+    CapturedOutput output;
+    TempFolder folder;
+    FreshEngine(folder, "process error\n");
+    {
+        HostFixture f;
+        const auto play = [&f] {
+            RenderBlock block;
+            f.PlayNote(block);
+            return block.Peak(0);
+        };
+        ASSERT_TRUE(f.synth.Fire("throw 1"));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(play(), 0.0f) << "silent while failing, block " << i;
+        ASSERT_TRUE(f.synth.Fire("throw 0"));
+        EXPECT_GT(play(), 0.0f) << "plays again";
+        ASSERT_TRUE(f.synth.Fire("throw 1"));
+        for (int i = 0; i < 3; ++i)
+            play();
+    }
+    EndEngine();
+    const std::string text = output.Text();
+    EXPECT_EQ(CountOf(text, "The plug-in's processing raised an exception"), 2u) << text;
 }
 
 uint32_t LengthAt(const std::vector<unsigned char>& data, size_t at)
