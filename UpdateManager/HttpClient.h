@@ -97,8 +97,12 @@ public:
     bool GetJson(const std::string& url, boost::property_tree::ptree& out);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    HttpClient& OpenUntil(const std::string& url, Clock::time_point answerDeadline);
     void UseSessionFor(const Poco::URI& uri);
-    void SendAndReadHeader(Poco::Net::HTTPRequest& request);
+    void SendAndReadHeader(Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline);
+    int SocketDescriptor() const;
     void CheckRangeNotSatisfiable(const Poco::Net::HTTPResponse& response);
     void ReadRangeStart(const Poco::Net::HTTPResponse& response);
     bool SetContentLength(int64_t length);
@@ -113,8 +117,8 @@ private:
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for the first address, remade when it changes
     std::istream* mBody = nullptr;                           // owned by the session
     std::vector<char> mChunk;
-    std::chrono::steady_clock::time_point mRateWindowStart;
-    int64_t mRateWindowBytes = 0; // bytes read when the current rate window began
+    Clock::time_point mRateWindowStart;
+    int64_t mRateWindowBytes = 0; // body bytes read when the current rate window began, less the header's in the first
     int64_t mRangeStart = -1;
     int64_t mBytesRead = 0;
     std::atomic<double> mProgress{0.0};
