@@ -159,6 +159,7 @@ TEST(UpdaterProgram, CommandLineMistakesEndWithOne)
         {{"--product-sku", "X", "--server", "http://[bad"}, "Invalid server address 'http://[bad'"},
         {{"--product-sku", "X", "--server", "http://ann:Secret7@127.0.0.1:99999999"},
          "Invalid server address 'http://127.0.0.1:99999999': "},
+        {{"--product-sku", "X", "--server", "http://ann:Secret7%zz@127.0.0.1:1"}, "Invalid server address 'http://127.0.0.1:1': "},
         {{"--product-sku", "X", "--server", "127.0.0.1:1/api\r\nX-Injected: yes"},
          "': it holds a line break or another control character"},
         {{"--product-sku", "X", "--server", "127.0.0.1:1/api\nX-Injected: yes"},
