@@ -85,7 +85,7 @@ TEST(UpdaterProgram, InstallsSilentlyThenBecomesTheProduct)
     EXPECT_EQ(ReadFile(release.product + ".pid"), std::to_string(run.pid) + "\n") << "in the updater's own process";
     EXPECT_FALSE(std::filesystem::exists(release.Installer())) << "installer deleted after the install";
     EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".confirm"));
-    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
 }
 
 TEST(UpdaterProgram, CompletedInstallWithoutProductEndsWithZero)
@@ -140,7 +140,7 @@ TEST(UpdaterProgram, DownloadThatFailsItsCheckEndsWithoutTheProduct)
     const UpdaterRun run = RunUpdater(Arguments(release, {release.product}));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(std::filesystem::exists(release.product + ".pid"));
-    EXPECT_FALSE(std::filesystem::exists(RunCopyOf(release.Installer()) + ".args")) << "the installer never ran";
+    EXPECT_FALSE(std::filesystem::exists(release.InstallerArguments())) << "the installer never ran";
 }
 
 TEST(UpdaterProgram, CommandLineMistakesEndWithOne)
