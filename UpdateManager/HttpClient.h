@@ -36,8 +36,10 @@ enum class TransferState : int32_t {
 struct HttpLimits {
     // Each connect, each send and each wait for data.
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
-    // A body that moves fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
+    // A response that moves fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
     // server that trickles a byte now and then would otherwise hold the client for as long as it likes.
+    // The first window starts when the request has gone and takes in the header, which must be whole by
+    // its end.
     int64_t minimumBytes = 1024;
     std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
     // GetJson: the whole query, connect to last byte, and the largest answer it takes.
