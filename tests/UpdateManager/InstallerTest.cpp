@@ -13,7 +13,6 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <thread>
 
 using namespace Vantrel::Testing;
@@ -287,8 +286,8 @@ TEST_F(InstallerRun, FailedRunLogsHowTheInstallerEnded)
     installer.Install();
     EXPECT_EQ(installer.GetState(), ProductState::Error);
     EndEngine();
-    // The run is of the checked private copy, so the line names that copy.
-    EXPECT_TRUE(std::regex_search(output.Text(), std::regex(R"(\| error  \| Installer \S+/setup\.exe ended with exit code 4\n)")))
+    // The run is of the checked copy in memory; the line names the installer it was taken from.
+    EXPECT_NE(output.Text().find("| error  | Installer " + installer_path + " ended with exit code 4\n"), std::string::npos)
         << output.Text();
 }
 
