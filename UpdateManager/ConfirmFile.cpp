@@ -16,7 +16,7 @@ namespace Vantrel::UpdateManager {
 boost::filesystem::path ConfirmFilePathOf(const boost::filesystem::path& installer)
 {
     boost::filesystem::path confirm = installer;
-    confirm += ".confirm";
+    confirm += kConfirmFileSuffix;
     return confirm;
 }
 

@@ -11,6 +11,7 @@ namespace Vantrel::UpdateManager {
 // The marker of a complete download beside its installer: "<installer>.confirm", a JSON object with the
 // installer's "size" and "checksum" as strings.
 boost::filesystem::path ConfirmFilePathOf(const boost::filesystem::path& installer);
+inline constexpr const char* kConfirmFileSuffix = ".confirm";
 
 // Writes the file, replacing an older one; throws when it cannot be written.
 void WriteConfirmFile(const boost::filesystem::path& confirmFile, int64_t size, const std::string& checksum);

@@ -10,12 +10,11 @@ inline constexpr const char* kVersionNotInstalled = "not_installed";
 inline constexpr const char* kVersionUnknown = "unknown";
 inline constexpr const char* kDefaultUrlScheme = "http";
 
-// The updater's own folder inside the user's Downloads folder: installers and their confirm files lie
-// there, so that no name a server gives can reach a file of the user's. Beside them, ".locks" holds a
-// lock file per product and ".run" the copy of an installer that is run.
+// The updater's own folder inside the user's Downloads folder, so that no name a server gives can reach a
+// file of the user's. Each product's installer and its confirm file lie in a folder of the product's own
+// there; ".locks" holds a lock file per product.
 inline constexpr const char* kDownloadSubfolder = "Vantrel Updates";
 inline constexpr const char* kLockSubfolder = ".locks";
-inline constexpr const char* kRunSubfolder = ".run";
 
 // The resources server asked when no other address is given: host (and port), without scheme or path.
 // Set by the build (VANTREL_DEFAULT_SERVER).

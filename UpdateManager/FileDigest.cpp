@@ -6,10 +6,27 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace Vantrel::UpdateManager {
+namespace {
+
+// Executable where the system lets a memory file be marked so (MFD_EXEC); older systems know no such
+// mark and make every memory file executable.
+FileDescriptor MakeExecutableMemoryFile(const std::string& name)
+{
+    constexpr unsigned kExecutable = 0x0010U; // MFD_EXEC
+    constexpr unsigned kFlags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+    const std::string label = boost::filesystem::path(name).filename().string();
+    const int fd = ::memfd_create(label.c_str(), kFlags | kExecutable);
+    return FileDescriptor(fd >= 0 || errno != EINVAL ? fd : ::memfd_create(label.c_str(), kFlags));
+}
+
+} // namespace
 
 std::string FileMd5Hex(const std::string& path)
 {
@@ -24,12 +41,12 @@ std::string FileMd5Hex(const std::string& path)
     return read ? md5.HexDigest() : std::string();
 }
 
-std::optional<std::string> CopyWithMd5(const std::string& source, const std::string& target)
+std::optional<SealedCopy> SealedCopyWithMd5(const std::string& source)
 {
     const FileDescriptor input = OpenRegularFile(source, O_RDONLY);
     if (!input.IsValid())
         return std::nullopt;
-    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    const FileDescriptor output = MakeExecutableMemoryFile(source);
     if (!output.IsValid())
         return std::nullopt;
     Md5 md5;
@@ -37,11 +54,16 @@ std::optional<std::string> CopyWithMd5(const std::string& source, const std::str
         md5.Update(block);
         return WriteAll(output.Get(), block);
     });
-    if (!copied || !output.Close()) {
-        ::unlink(target.c_str());
+    constexpr int kSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+    struct stat status {};
+    if (!copied || ::fcntl(output.Get(), F_ADD_SEALS, kSeals) != 0 || ::fstat(output.Get(), &status) != 0)
         return std::nullopt;
-    }
-    return md5.HexDigest();
+    // A program cannot start from a file that is open for writing: the copy is handed on read-only.
+    const std::string self = "/proc/self/fd/" + std::to_string(output.Get());
+    FileDescriptor image(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!image.IsValid())
+        return std::nullopt;
+    return SealedCopy{std::move(image), md5.HexDigest(), static_cast<int64_t>(status.st_size)};
 }
 
 int64_t FileSize(const std::string& path)

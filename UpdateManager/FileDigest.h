@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegularFile.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,10 +13,19 @@ namespace Vantrel::UpdateManager {
 // end) or cannot be read to its end.
 std::string FileMd5Hex(const std::string& path);
 
-// Copies the regular file `source` into `target`, which it creates (mode 0700, an existing file is
-// refused), hashing the bytes as they are copied: the digest is that of exactly the bytes in the copy,
-// whatever happens to the source meanwhile. Nothing when either file fails; a partial copy is removed.
-std::optional<std::string> CopyWithMd5(const std::string& source, const std::string& target);
+// A copy of a file's bytes in an anonymous memory file, hashed as they were copied and then sealed: no
+// name on disk leads to it, and nobody (this process, a program started from it, another program) can
+// change it any more. `image` is open for reading only.
+struct SealedCopy {
+    FileDescriptor image;
+    std::string md5;
+    int64_t size = 0;
+};
+
+// Copies the regular file `source` into a sealed copy: the digest is that of exactly the bytes in the
+// copy, whatever happens to the source meanwhile. Nothing when the source cannot be read or the copy
+// cannot be made.
+std::optional<SealedCopy> SealedCopyWithMd5(const std::string& source);
 
 // The file's size in bytes; 0 when it does not exist or the file system reports an error.
 int64_t FileSize(const std::string& path);

@@ -4,6 +4,7 @@
 #include "CLog.h"
 #include "HttpAddress.h"
 #include "HttpSession.h"
+#include "ReceiveDeadline.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPBasicCredentials.h>
@@ -26,7 +27,6 @@ namespace {
 constexpr const char* kCategory = "web";
 // How long a chunk that has bytes waits for more before it is handed out.
 constexpr auto kChunkPatience = std::chrono::milliseconds(50);
-using Clock = std::chrono::steady_clock;
 
 bool IsAcceptedStatus(int status)
 {
@@ -93,6 +93,11 @@ HttpClient& HttpClient::SetResumeOffset(int64_t offset)
 
 HttpClient& HttpClient::Open(const std::string& url)
 {
+    return OpenUntil(url, Clock::time_point::max());
+}
+
+HttpClient& HttpClient::OpenUntil(const std::string& url, Clock::time_point answerDeadline)
+{
     mState = TransferState::Started;
     mProgress = 0.0;
     mBytesRead = 0;
@@ -114,7 +119,7 @@ HttpClient& HttpClient::Open(const std::string& url)
         AddBasicAuthentication(uri, request);
         if (const int64_t offset = mResumeOffset; offset > 0)
             request.set("Range", "bytes=" + std::to_string(offset) + "-");
-        SendAndReadHeader(request);
+        SendAndReadHeader(request, answerDeadline);
     } catch (const std::exception& error) {
         CLog::Error(kCategory, "Error connecting to ", WithoutUserInfo(url), " : ",
                     WithoutCredentialsOf(url, ExceptionText(error)));
@@ -133,23 +138,35 @@ void HttpClient::UseSessionFor(const Poco::URI& uri)
     mSession = MakeSession(uri, Poco::Timespan(std::chrono::microseconds(mLimits.timeout).count()));
 }
 
-void HttpClient::SendAndReadHeader(Poco::Net::HTTPRequest& request)
+// The rate window starts when the request has gone, and the header is part of it: the whole header must
+// come within the first window (and before the answer's deadline), however slowly each byte arrives.
+void HttpClient::SendAndReadHeader(Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline)
 {
     mSession->sendRequest(request);
+    const auto sent = Clock::now();
     Poco::Net::HTTPResponse response;
-    std::istream& body = mSession->receiveResponse(response);
-    if (!body) {
+    std::istream* received = nullptr;
+    {
+        const ReceiveDeadline headerDeadline(SocketDescriptor(), std::min(sent + mLimits.rateWindow, answerDeadline));
+        try {
+            received = &mSession->receiveResponse(response);
+        } catch (const Poco::Exception&) {
+            if (headerDeadline.Expired())
+                throw Poco::TimeoutException("no complete response header in time");
+            throw;
+        }
+    }
+    if (!*received) {
         CloseConnection();
         mState = TransferState::ConnectionFailed;
         return;
     }
-    mBody = &body;
+    mBody = received;
     mStatus = response.getStatus();
-    if (CSingleton<CLog>::GetInstance()->IsLogged(kCategory, kLogDebug)) {
-        std::ostringstream header;
-        response.write(header);
+    std::ostringstream header;
+    response.write(header);
+    if (CSingleton<CLog>::GetInstance()->IsLogged(kCategory, kLogDebug))
         CLog::Debug(kCategory, "Response Header: ", header.view());
-    }
     mOk = IsAcceptedStatus(mStatus);
     if (!SetContentLength(response.getContentLength64())) {
         CLog::Error(kCategory, "Bad response header: Content-Length: ", response.getContentLength64(),
@@ -162,8 +179,8 @@ void HttpClient::SendAndReadHeader(Poco::Net::HTTPRequest& request)
         CheckRangeNotSatisfiable(response);
     if (mStatus == Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT)
         ReadRangeStart(response);
-    mRateWindowStart = Clock::now();
-    mRateWindowBytes = 0;
+    mRateWindowStart = sent;
+    mRateWindowBytes = -static_cast<int64_t>(header.view().size()); // the header's bytes count in the first window
     UpdateProgress();
 }
 
@@ -314,6 +331,11 @@ void HttpClient::GiveUp(TransferState state)
     mState = state;
 }
 
+int HttpClient::SocketDescriptor() const
+{
+    return mSession ? mSession->socket().impl()->sockfd() : -1;
+}
+
 void HttpClient::CloseConnection()
 {
     if (mSession)
@@ -365,7 +387,7 @@ bool HttpClient::GetJson(const std::string& url, boost::property_tree::ptree& ou
 {
     const auto deadline = Clock::now() + mLimits.answerDeadline;
     try {
-        Open(url);
+        OpenUntil(url, deadline);
     } catch (const Poco::SyntaxException& error) {
         CLog::Error(kCategory, "Invalid address ", WithoutUserInfo(url), " : ",
                     WithoutCredentialsOf(url, ExceptionText(error)));
@@ -374,6 +396,8 @@ bool HttpClient::GetJson(const std::string& url, boost::property_tree::ptree& ou
     if (!mOk)
         return false;
     std::string text;
+    // A receive that the server keeps waiting ends at the deadline, not a receive timeout later.
+    const ReceiveDeadline bodyDeadline(SocketDescriptor(), deadline);
     while (HasMore()) {
         text.append(ReadChunk());
         if (text.size() > mLimits.largestAnswer || mContentLength > static_cast<int64_t>(mLimits.largestAnswer)) {

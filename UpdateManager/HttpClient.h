@@ -36,8 +36,10 @@ enum class TransferState : int32_t {
 struct HttpLimits {
     // Each connect, each send and each wait for data.
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
-    // A body that moves fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
+    // A response that moves fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
     // server that trickles a byte now and then would otherwise hold the client for as long as it likes.
+    // The first window starts when the request has gone and takes in the header, which must be whole by
+    // its end.
     int64_t minimumBytes = 1024;
     std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
     // GetJson: the whole query, connect to last byte, and the largest answer it takes.
@@ -97,8 +99,12 @@ public:
     bool GetJson(const std::string& url, boost::property_tree::ptree& out);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    HttpClient& OpenUntil(const std::string& url, Clock::time_point answerDeadline);
     void UseSessionFor(const Poco::URI& uri);
-    void SendAndReadHeader(Poco::Net::HTTPRequest& request);
+    void SendAndReadHeader(Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline);
+    int SocketDescriptor() const;
     void CheckRangeNotSatisfiable(const Poco::Net::HTTPResponse& response);
     void ReadRangeStart(const Poco::Net::HTTPResponse& response);
     bool SetContentLength(int64_t length);
@@ -113,8 +119,8 @@ private:
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for the first address, remade when it changes
     std::istream* mBody = nullptr;                           // owned by the session
     std::vector<char> mChunk;
-    std::chrono::steady_clock::time_point mRateWindowStart;
-    int64_t mRateWindowBytes = 0; // bytes read when the current rate window began
+    Clock::time_point mRateWindowStart;
+    int64_t mRateWindowBytes = 0; // body bytes read when the current rate window began, less the header's in the first
     int64_t mRangeStart = -1;
     int64_t mBytesRead = 0;
     std::atomic<double> mProgress{0.0};

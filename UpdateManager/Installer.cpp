@@ -4,7 +4,6 @@
 #include "ConfirmFile.h"
 #include "EngineConstants.h"
 #include "FileDigest.h"
-#include "PrivateFolder.h"
 #include "Version.h"
 #include "platform/LastError.h"
 #include "platform/Process.h"
@@ -131,27 +130,20 @@ void Installer::SetExpectedFile(int64_t size, const std::string& checksum)
 }
 
 // The confirm file alone is no proof: anyone who can write the download folder can write one, and the
-// file may change between a check and the start. So the installer is copied into a private folder while
-// it is hashed, and exactly the copy that matched the release runs.
+// file may change or be replaced between a check and the start. So the installer is copied into sealed
+// memory while it is hashed, and exactly the copy that matched the release runs, started from there.
 bool Installer::RunCheckedCopy() const
 {
-    const fs::path runFolder = mPath.parent_path() / kRunSubfolder;
-    if (const auto problem = PreparePrivateFolder(runFolder)) {
-        CLog::Error(kInstallCategory, "Can't use ", runFolder.string(), ": ", *problem, ": installer not run");
+    const std::optional<SealedCopy> copy = SealedCopyWithMd5(mPath.string());
+    if (!copy) {
+        CLog::Error(kInstallCategory, "Can't copy installer ", mPath.string(), ": ", SystemErrorText(), ": not run");
         return false;
     }
-    const fs::path copy = runFolder / mPath.filename();
-    fs::remove(copy); // a copy left by an earlier run, of ours: the folder is private
-    const std::optional<std::string> md5 = CopyWithMd5(mPath.string(), copy.string());
-    const int64_t size = FileSize(copy.string());
-    const bool matches = md5 && !mExpectedChecksum.empty() && size == mExpectedSize && *md5 == mExpectedChecksum;
+    const bool matches = !mExpectedChecksum.empty() && copy->size == mExpectedSize && copy->md5 == mExpectedChecksum;
     if (!matches)
-        CLog::Error(kInstallCategory, "Installer ", mPath.string(), " does not match its release (size ", size,
+        CLog::Error(kInstallCategory, "Installer ", mPath.string(), " does not match its release (size ", copy->size,
                     ", expected ", mExpectedSize, "): not run");
-    const bool succeeded = matches && SpawnInstaller(copy.string(), mSilent);
-    boost::system::error_code ignored;
-    fs::remove(copy, ignored);
-    return succeeded;
+    return matches && SpawnInstaller(copy->image.Get(), mPath.string(), mSilent);
 }
 
 void Installer::Install()
@@ -171,14 +163,14 @@ void Installer::Install()
     }
 }
 
-bool Installer::SpawnInstaller(const std::string& path, bool silent)
+bool Installer::SpawnInstaller(int image, const std::string& path, bool silent)
 {
     CLog::Info(kInstallCategory, "Open", silent ? " silent" : "", " installer ", path);
     // The program gets its own path as its first argument, unquoted: quotes belong to a command line.
     std::vector<std::string> arguments{path};
     if (silent)
         arguments.emplace_back("/SILENT");
-    const Platform::ProgramRun run = Platform::RunProgramAndWait(path, arguments);
+    const Platform::ProgramRun run = Platform::RunImageAndWait(image, arguments);
     if (run.startError != 0)
         CLog::Error(kInstallCategory, "Failed to start installer ", path, ": ",
                     Platform::SystemErrorText(static_cast<uint32_t>(run.startError)));

@@ -33,7 +33,9 @@ public:
     void SetExpectedFile(int64_t size, const std::string& checksum);
     // Runs the installer and waits for it (install thread).
     void Install();
-    static bool SpawnInstaller(const std::string& path, bool silent);
+    // Starts the program that `image` holds, named `path` (its first argument and the log's name for it),
+    // and waits for it; true when it ran and ended with exit code 0.
+    static bool SpawnInstaller(int image, const std::string& path, bool silent);
 
     bool IsValid() const { return mValid; }
     std::string GetUrl() const { return mUrl; }

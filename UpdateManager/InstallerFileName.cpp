@@ -1,5 +1,6 @@
 #include "InstallerFileName.h"
 
+#include "ConfirmFile.h"
 #include "HttpAddress.h"
 
 #include <Poco/Exception.h>
@@ -25,7 +26,7 @@ std::optional<std::string> InstallerFileName(const std::string& link)
     const bool hasBadCharacter = std::any_of(name.begin(), name.end(), [](char c) {
         return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
-    if (name.empty() || name == "." || name == ".." || hasBadCharacter)
+    if (name.empty() || name.front() == '.' || name.ends_with(kConfirmFileSuffix) || hasBadCharacter)
         return std::nullopt;
     return name;
 }

@@ -3,9 +3,11 @@
 #include "UpdateManager.h"
 
 #include "CLog.h"
+#include "EarlierDownload.h"
 #include "EngineConstants.h"
 #include "InstallThread.h"
 #include "PrivateFolder.h"
+#include "ProductFileName.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -72,7 +74,7 @@ bool UpdateManager::PrepareDownload(const ProductKey& key, const ProductData& pr
     const fs::path own = downloads / kDownloadSubfolder;
     if (!CreateDownloadFolder(downloads))
         return false;
-    for (const fs::path& folder : {own, own / kLockSubfolder}) {
+    for (const fs::path& folder : {own, own / kLockSubfolder, own / ProductFileName(key)}) {
         if (const auto problem = PreparePrivateFolder(folder)) {
             Refuse("Can't use download dir '" + folder.string() + "': " + *problem + ".");
             return false;
@@ -87,6 +89,7 @@ bool UpdateManager::PrepareDownload(const ProductKey& key, const ProductData& pr
         return false;
     }
     mDownloadLocks.emplace(key, std::move(lock));
+    AdoptEarlierDownload(own, product.installer.GetPath());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "HttpClient.h"
 #include "InstallThread.h"
 #include "InstallerFileName.h"
+#include "ProductFileName.h"
 #include "PathFunctions.h"
 #include "ProductDescriptionFactory.h"
 #include "ResourceList.h"
@@ -97,13 +98,14 @@ void UpdateManager::ProcessProductInfo(const LocalVersionMap& versions)
     }
 }
 
-fs::path UpdateManager::LocalInstallerPath(const std::string& url) const
+fs::path UpdateManager::LocalInstallerPath(const ProductKey& key, const std::string& url) const
 {
     // Without a Downloads folder there is no place for the installer: never the working folder.
     if (mDownloadFolder.empty())
         return {};
-    // A link whose name could leave the download folder names no file in it.
-    return fs::path(mDownloadFolder) / kDownloadSubfolder / InstallerFileName(url).value_or("");
+    // Each product has a folder of its own, so that two products whose links end alike never share a
+    // file. A link whose name could leave the folder names no file in it.
+    return fs::path(mDownloadFolder) / kDownloadSubfolder / ProductFileName(key) / InstallerFileName(url).value_or("");
 }
 
 void UpdateManager::ComputeProductStates(ProductMap::iterator first, ProductMap::iterator end)
@@ -111,7 +113,7 @@ void UpdateManager::ComputeProductStates(ProductMap::iterator first, ProductMap:
     for (auto product = first; product != end; ++product) {
         ProductDescription& description = product->second.description;
         Installer& installer = product->second.installer;
-        const fs::path path = LocalInstallerPath(description.permalink);
+        const fs::path path = LocalInstallerPath(product->first, description.permalink);
         const bool firstComputation = !installer.IsValid();
         if (firstComputation) {
             installer.Init(description.permalink, path, ProductState::Unknown, description.localVersion,

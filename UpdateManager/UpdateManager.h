@@ -52,7 +52,7 @@ public:
 private:
     void ProcessProductInfo(const LocalVersionMap& versions);
     void ComputeProductStates(ProductMap::iterator first, ProductMap::iterator end);
-    boost::filesystem::path LocalInstallerPath(const std::string& url) const;
+    boost::filesystem::path LocalInstallerPath(const ProductKey& key, const std::string& url) const;
     void DumpLocalData() const;
     void PollDownload(const ProductKey& key, ProductData& product);
     void HandOverInstaller(ProductData& product);

@@ -4,7 +4,7 @@
 include(ExternalProject)
 
 set(VANTREL_JUCE_BUILD_JOBS 4 CACHE STRING "Parallel jobs of the JUCE build")
-set(VANTREL_JUCE_BUILD_DIR "${CMAKE_BINARY_DIR}/juce-build")
+set(VANTREL_JUCE_BUILD_DIR "${PROJECT_BINARY_DIR}/juce-build")
 
 # The Halvion V3 bundle and its module.
 set(HALVION_VST3_BUNDLE
@@ -26,7 +26,7 @@ if(CMAKE_C_COMPILER_LAUNCHER MATCHES "ccache")
 endif()
 
 ExternalProject_Add(juce_build
-  SOURCE_DIR "${CMAKE_SOURCE_DIR}/cmake/juce-build"
+  SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-build"
   BINARY_DIR "${VANTREL_JUCE_BUILD_DIR}"
   CMAKE_GENERATOR "${CMAKE_GENERATOR}"
   LIST_SEPARATOR |

@@ -55,6 +55,9 @@ std::optional<std::string> ServerAddressProblem(const std::string& server)
         const Poco::URI uri(UpdateManager::WithDefaultScheme(server));
         if (uri.getHost().empty())
             return "it names no host";
+        // The parser keeps the user information as it is written: a malformed escape shows only here.
+        std::string decodedUserInfo;
+        Poco::URI::decode(uri.getUserInfo(), decodedUserInfo);
     } catch (const Poco::Exception& error) {
         return error.displayText();
     }

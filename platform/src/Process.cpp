@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 extern char** environ;
 
@@ -29,15 +30,19 @@ void AddOwnerExecute(const std::string& program)
         chmod(program.c_str(), status.st_mode | S_IXUSR);
 }
 
+constexpr int kImageDescriptor = STDERR_FILENO + 1;
+
 // The child's descriptor actions: every descriptor above standard error is closed, whether or not it
-// was opened close-on-exec.
+// was opened close-on-exec; a program image given is kept as kImageDescriptor.
 class ChildDescriptors {
 public:
-    ChildDescriptors()
+    explicit ChildDescriptors(std::optional<int> image = std::nullopt)
     {
         mError = posix_spawn_file_actions_init(&mActions);
+        if (mError == 0 && image)
+            mError = posix_spawn_file_actions_adddup2(&mActions, *image, kImageDescriptor);
         if (mError == 0)
-            mError = posix_spawn_file_actions_addclosefrom_np(&mActions, STDERR_FILENO + 1);
+            mError = posix_spawn_file_actions_addclosefrom_np(&mActions, image ? kImageDescriptor + 1 : kImageDescriptor);
     }
     ~ChildDescriptors() { posix_spawn_file_actions_destroy(&mActions); }
     ChildDescriptors(const ChildDescriptors&) = delete;
@@ -52,14 +57,10 @@ private:
     int mError = 0;
 };
 
-} // namespace
-
-ProgramRun RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments)
+ProgramRun SpawnAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                        const ChildDescriptors& descriptors)
 {
-    AddOwnerExecute(program);
-
     ProgramRun run;
-    const ChildDescriptors descriptors;
     if ((run.startError = descriptors.Error()) != 0)
         return run;
     std::vector<char*> argv = ArgumentVector(arguments);
@@ -80,6 +81,20 @@ ProgramRun RunProgramAndWait(const std::string& program, const std::vector<std::
     else if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
     return run;
+}
+
+} // namespace
+
+ProgramRun RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments)
+{
+    AddOwnerExecute(program);
+    return SpawnAndWait(program, arguments, ChildDescriptors());
+}
+
+ProgramRun RunImageAndWait(int image, const std::vector<std::string>& arguments)
+{
+    // Resolved in the child, once its descriptor actions are done.
+    return SpawnAndWait("/proc/self/fd/" + std::to_string(kImageDescriptor), arguments, ChildDescriptors(image));
 }
 
 void ReplaceProcess(const std::string& program, const std::vector<std::string>& arguments)

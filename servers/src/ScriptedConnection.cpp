@@ -61,7 +61,7 @@ void ScriptedConnection::Play(const ScriptedReply& reply)
     if (!mStop.SleepFor(reply.delayBeforeHeader))
         return;
     const ReplyWire wire = RenderReply(reply);
-    if (!SendAll(wire.head))
+    if (!SendHead(wire.head, reply.headerByteInterval))
         return;
 
     const std::string_view body = wire.body;
@@ -81,6 +81,17 @@ void ScriptedConnection::Play(const ScriptedReply& reply)
             return;
         sent += piece;
     }
+}
+
+bool ScriptedConnection::SendHead(std::string_view head, std::chrono::milliseconds byteInterval)
+{
+    if (byteInterval <= std::chrono::milliseconds::zero())
+        return SendAll(head);
+    for (std::size_t at = 0; at < head.size(); ++at) {
+        if (!mStop.SleepFor(byteInterval) || !SendAll(head.substr(at, 1)))
+            return false;
+    }
+    return true;
 }
 
 bool ScriptedConnection::SendAll(std::string_view bytes)

@@ -5,6 +5,7 @@
 
 #include <Poco/Net/StreamSocket.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ public:
     void Play(const ScriptedReply& reply);
 
 private:
+    bool SendHead(std::string_view head, std::chrono::milliseconds byteInterval);
     bool SendAll(std::string_view bytes);
 
     Poco::Net::StreamSocket mSocket;

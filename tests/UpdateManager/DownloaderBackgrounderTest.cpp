@@ -516,23 +516,29 @@ TEST_F(DownloaderBackgrounderTest, FileThatGrowsMeanwhileFailsTheSizeTest)
         << output.Text();
 }
 
-// A server that trickles its body is given up once it moves less than the minimum over the window; the
-// bytes that came stay for a resume.
-TEST_F(DownloaderBackgrounderTest, TrickleBelowTheMinimumRateIsAnInterruption)
+// A server that trickles its body, or drips its header, is given up once it moves less than the minimum
+// over the window counted from the request; the bytes that came stay for a resume.
+TEST_F(DownloaderBackgrounderTest, TransferBelowTheMinimumRateIsAnInterruption)
 {
-    ScriptedServer server;
     ScriptedReply trickle = ScriptedReply::Ok(installer);
     trickle.bytesPerSecond = 200;
-    server.AnswerNext(trickle);
-    HttpLimits limits;
-    limits.minimumBytes = 1024;
-    limits.rateWindow = std::chrono::milliseconds(600);
-    DownloaderBackgrounder downloader("soft-ABC", limits);
-    const auto start = std::chrono::steady_clock::now();
-    downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
-    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_LT(FileSize(file), static_cast<int64_t>(installer.size()));
+    ScriptedReply headerDrip = ScriptedReply::Ok(installer);
+    headerDrip.headerByteInterval = std::chrono::milliseconds(200);
+    for (const auto& [name, reply] : {std::pair{"body trickle", trickle}, std::pair{"header drip", headerDrip}}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(file);
+        ScriptedServer server;
+        server.AnswerNext(reply);
+        HttpLimits limits;
+        limits.minimumBytes = 1024;
+        limits.rateWindow = std::chrono::milliseconds(600);
+        DownloaderBackgrounder downloader("soft-ABC", limits);
+        const auto start = std::chrono::steady_clock::now();
+        downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+        EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(FileSize(file), static_cast<int64_t>(installer.size()));
+    }
 }
 
 // A stop that comes while the bytes already on disk are hashed ends the job without a request.

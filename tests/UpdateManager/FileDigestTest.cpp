@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -54,22 +56,28 @@ TEST(FileDigest, OnlyRegularFilesAreHashed)
     EXPECT_EQ(FileMd5Hex("/dev/zero"), "");
 }
 
-TEST(FileDigest, CopyWithMd5HashesExactlyTheBytesItCopies)
+// The copy holds exactly the hashed bytes and can be changed by nobody: not through its descriptor, not
+// by a writable descriptor opened anew.
+TEST(FileDigest, SealedCopyHoldsExactlyTheBytesItHashed)
 {
     TempFolder folder;
     const std::string content(3 * 256 * 1024 + 5, 'x');
     const std::string source = folder.Write("installer.exe", content);
-    const auto md5 = CopyWithMd5(source, folder / "copy.exe");
-    ASSERT_TRUE(md5);
-    EXPECT_EQ(*md5, FileMd5Hex(source));
-    EXPECT_EQ(ReadFile(folder / "copy.exe"), content);
-    EXPECT_EQ(std::filesystem::status(folder / "copy.exe").permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
+    const auto copy = SealedCopyWithMd5(source);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->md5, FileMd5Hex(source));
+    EXPECT_EQ(copy->size, static_cast<int64_t>(content.size()));
+    const std::string self = "/proc/self/fd/" + std::to_string(copy->image.Get());
+    EXPECT_EQ(ReadFile(self), content);
+    EXPECT_EQ(::write(copy->image.Get(), "y", 1), -1);
+    const FileDescriptor writable(::open(self.c_str(), O_WRONLY));
+    if (writable.IsValid()) {
+        EXPECT_EQ(::pwrite(writable.Get(), "y", 1, 0), -1);
+        EXPECT_EQ(::ftruncate(writable.Get(), 0), -1);
+    }
+    EXPECT_EQ(ReadFile(self), content);
 
-    EXPECT_FALSE(CopyWithMd5(source, folder / "copy.exe")) << "an existing file is never overwritten";
-    EXPECT_EQ(ReadFile(folder / "copy.exe"), content);
-    EXPECT_FALSE(CopyWithMd5(folder / "missing.exe", folder / "other.exe"));
-    EXPECT_FALSE(std::filesystem::exists(folder / "other.exe"));
+    EXPECT_FALSE(SealedCopyWithMd5(folder / "missing.exe"));
 }
 
 // More blocks than the queue holds, a reset half-way: the digest is that of the blocks since the reset,

@@ -335,6 +335,8 @@ TEST(HttpClient, GetJsonBoundsNestingSizeAndTime)
     tooLarge.chunkSize = 64 * 1024;
     ScriptedReply trickle = ScriptedReply::Ok(R"({"total":1,"resources":[]})" + std::string(4096, ' '));
     trickle.bytesPerSecond = 2000;
+    ScriptedReply headerDrip = ScriptedReply::Ok(R"({"total":1,"resources":[]})");
+    headerDrip.headerByteInterval = std::chrono::milliseconds(200);
     struct Case {
         const char* name;
         ScriptedReply reply;
@@ -348,6 +350,8 @@ TEST(HttpClient, GetJsonBoundsNestingSizeAndTime)
          "| web             | error  | Response larger than 1048576 bytes: refused\n"},
         {"too large, no length", tooLarge, "| web             | error  | Response larger than 1048576 bytes: refused\n"},
         {"slower than the deadline", trickle, "| web             | error  | No complete response within 800 ms: given up\n",
+         std::chrono::milliseconds(800)},
+        {"header drips past the deadline", headerDrip, ": Timeout: no complete response header in time\n",
          std::chrono::milliseconds(800)},
     };
     for (const auto& test : cases) {

@@ -76,7 +76,7 @@ TEST_F(InstallThreadTest, FullPendingQueueRefusesTheRecord)
     InstallerGate gate(folder);
     Installer& blocking = Add("blocking", gate.WaitCode());
     ASSERT_TRUE(InstallThread::Enqueue(&blocking));
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RunCopyOf(blocking.GetPath().string()) + ".args"); }))
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(blocking.GetPath().string() + ".args"); }))
         << "the first installer has started";
 
     for (size_t i = 0; i < InstallThread::kQueueCapacity; ++i)

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <thread>
 
 using namespace Vantrel::Testing;
@@ -197,16 +196,16 @@ TEST_F(InstallerRun, InstallerThatDoesNotMatchItsReleaseIsNotRun)
         std::function<void(Installer&)> change;
     };
     const Case cases[] = {
-        {"file changed after its download", [this](Installer&) { downloads.Write("setup.exe", "#!/bin/sh\ntouch \"$0.ran\"\n"); }},
+        {"file changed after its download", [this](Installer&) { downloads.Write("setup.exe", "#!/bin/sh\ntouch '" + downloads / "ran" + "'\n"); }},
         {"checksum differs", [this](Installer& i) { i.SetExpectedFile(FileSize(installer_path), "0123"); }},
         {"no checksum known", [this](Installer& i) { i.SetExpectedFile(FileSize(installer_path), ""); }},
     };
     for (const Case& c : cases) {
-        Installer installer = Downloaded("touch \"$0.ran\"", true);
+        Installer installer = Downloaded("touch '" + downloads / "ran" + "'", true);
         c.change(installer);
         installer.Install();
         EXPECT_EQ(installer.GetState(), ProductState::Error) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(RunCopyOf(installer_path) + ".ran")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(downloads / "ran")) << c.what;
     }
 }
 
@@ -230,20 +229,54 @@ TEST_F(InstallerRun, RewriteDuringTheCheckNeverRuns)
     const std::string ran = std::filesystem::exists(marker) ? ReadFile(marker) : "";
     EXPECT_EQ(ran.find("evil"), std::string::npos);
     EXPECT_EQ(ran.empty(), installer.GetState() == ProductState::Error) << ran;
-    EXPECT_FALSE(std::filesystem::exists(RunCopyOf(installer_path))) << "the run copy is removed";
+}
+
+// A program of the same user that renames its own file over wherever the checked installer could be
+// started from, between the check and the start, never gets its bytes run: the start does not go by a
+// name on disk.
+TEST_F(InstallerRun, FileRenamedOverTheCheckedCopyNeverRuns)
+{
+    const std::string marker = downloads / "ran";
+    const std::string planted = "#!/bin/sh\necho planted >> \"" + marker + "\"\nexit 0\n";
+    const std::filesystem::path runFolder = downloads / ".run";
+    std::atomic<bool> done{false};
+    std::thread planter([&] {
+        for (int i = 0; !done.load(); ++i) {
+            const std::string file = downloads.Write("planted-" + std::to_string(i % 2), planted);
+            ::chmod(file.c_str(), 0700);
+            ::mkdir(runFolder.c_str(), 0700);
+            static_cast<void>(::rename(file.c_str(), (runFolder / "setup.exe").c_str()));
+        }
+    });
+    int completed = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Installer installer = Downloaded("echo good >> \"" + marker + "\"\nexit 0\n", true);
+        installer.Install();
+        completed += installer.GetState() == ProductState::InstallComplete ? 1 : 0;
+    }
+    done = true;
+    planter.join();
+    const std::string ran = std::filesystem::exists(marker) ? ReadFile(marker) : "";
+    EXPECT_EQ(ran.find("planted"), std::string::npos) << ran;
+    std::string expected;
+    for (int i = 0; i < completed; ++i)
+        expected += "good\n";
+    EXPECT_EQ(ran, expected) << "every install that completed ran the checked bytes";
 }
 
 TEST_F(InstallerRun, ProgramThatCannotStartFails)
 {
     const std::string notAProgram = downloads.Write("garbage.exe", "\x7f" "ELF not really");
-    EXPECT_FALSE(Installer::SpawnInstaller(notAProgram, true));
-    EXPECT_FALSE(Installer::SpawnInstaller(downloads / "missing.exe", true));
+    const auto copy = SealedCopyWithMd5(notAProgram);
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(Installer::SpawnInstaller(copy->image.Get(), notAProgram, true));
+    EXPECT_FALSE(Installer::SpawnInstaller(-1, downloads / "closed.exe", true));
     EndEngine();
     // "Install failed." comes with its reason in the log.
     EXPECT_NE(output.Text().find("| error  | Failed to start installer " + notAProgram + ": Exec format error\n"),
               std::string::npos) << output.Text();
-    EXPECT_NE(output.Text().find("| error  | Failed to start installer " + downloads / "missing.exe" +
-                                 ": No such file or directory\n"),
+    EXPECT_NE(output.Text().find("| error  | Failed to start installer " + downloads / "closed.exe" +
+                                 ": Bad file descriptor\n"),
               std::string::npos);
 }
 
@@ -253,8 +286,8 @@ TEST_F(InstallerRun, FailedRunLogsHowTheInstallerEnded)
     installer.Install();
     EXPECT_EQ(installer.GetState(), ProductState::Error);
     EndEngine();
-    // The run is of the checked private copy, so the line names that copy.
-    EXPECT_TRUE(std::regex_search(output.Text(), std::regex(R"(\| error  \| Installer \S+/setup\.exe ended with exit code 4\n)")))
+    // The run is of the checked copy in memory; the line names the installer it was taken from.
+    EXPECT_NE(output.Text().find("| error  | Installer " + installer_path + " ended with exit code 4\n"), std::string::npos)
         << output.Text();
 }
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -79,18 +80,22 @@ protected:
         EndEngine();
     }
 
-    // A release of `sku` whose installer is a script running `body`.
-    std::string Publish(const std::string& sku, const std::string& body, const std::string& extra = "")
+    // A release of `sku` whose installer is a script running `body`, named "setup-SKU.exe" unless named.
+    std::string Publish(const std::string& sku, const std::string& body, const std::string& extra = "",
+                        std::string installerName = "")
     {
+        if (installerName.empty())
+            installerName = "setup-" + sku + ".exe";
         const std::string folder = "soft/" + sku + "/windows/";
         releases.Write(folder + "release.json", R"({"product_sku": ")" + sku + R"(", "name": "Product )" + sku +
                                                     R"(", "version": "1.2", "resources_site_link": "http://site")" +
                                                     extra + "}");
-        return WriteInstallerScript(releases, folder + "setup-" + sku + ".exe", body);
+        return WriteInstallerScript(releases, folder + installerName, body);
     }
 
     UpdateManager& Manager(const std::string& server, const std::string& scannerDefinition = "")
     {
+        events.reset(); // it listens to the manager it replaces
         manager = std::make_unique<UpdateManager>(scannerDefinition, server, "windows");
         events = std::make_unique<EventLog>(*manager);
         return *manager;
@@ -103,10 +108,10 @@ protected:
         return *server;
     }
 
-    // Where the manager keeps a download: in a folder of its own inside Downloads.
-    std::string Downloaded(const std::string& name) const
+    // Where the manager keeps a download: in the product's folder, inside a folder of its own in Downloads.
+    std::string Downloaded(const std::string& name, const std::string& sku = "SKU1") const
     {
-        return (std::filesystem::path(downloads.Path()) / kDownloadSubfolder / name).string();
+        return (std::filesystem::path(downloads.Path()) / kDownloadSubfolder / ("soft_" + sku) / name).string();
     }
 
     ProductState StateOf(const ProductKey& key) { return manager->GetProductData(key).installer.GetState(); }
@@ -160,16 +165,19 @@ TEST_F(UpdateManagerTest, MalformedServerAddressFailsTheQueryWithALogLine)
     EXPECT_NE(output.Text().find(" Could not get product information for SKU1"), std::string::npos);
 }
 
-TEST_F(UpdateManagerTest, InstallerNameThatCouldLeaveTheDownloadFolderIsAnUnusableDescription)
+// A name that could leave the download folder, or pose as the updater's own run folder, is a bad link.
+TEST_F(UpdateManagerTest, InstallerNameThatIsNoFileOfItsOwnIsAnUnusableDescription)
 {
-    Publish("SKU1", "exit 0", R"(, "permalink": "http://127.0.0.1:1/files/..%2F..%2Fescape.sh")");
-    const ProductKey key{"SKU1", "soft"};
-    Manager(Server().BaseAddress()).CheckProduct(key, "0.0");
-    EXPECT_TRUE(manager->GetProductData(key).description.permalink.empty());
-    EXPECT_EQ(StateOf(key), ProductState::Unknown);
+    for (const char* link : {"http://127.0.0.1:1/files/..%2F..%2Fescape.sh", "http://127.0.0.1:1/files/.run"}) {
+        SCOPED_TRACE(link);
+        Publish("SKU1", "exit 0", std::string(R"(, "permalink": ")") + link + "\"");
+        const ProductKey key{"SKU1", "soft"};
+        Manager(Server().BaseAddress()).CheckProduct(key, "0.0");
+        EXPECT_TRUE(manager->GetProductData(key).description.permalink.empty());
+        EXPECT_EQ(StateOf(key), ProductState::Unknown);
+    }
     EndEngine();
-    EXPECT_NE(output.Text().find(" Could not get product information for SKU1: invalid description data\n"),
-              std::string::npos);
+    EXPECT_EQ(CountOf(output.Text(), " Could not get product information for SKU1: invalid description data\n"), 2u);
 }
 
 TEST_F(UpdateManagerTest, ProductDumpShowsTheLinkWithoutItsUserInformation)
@@ -214,7 +222,7 @@ TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
     ASSERT_TRUE(m.LaunchInstaller(key, true));
     EXPECT_EQ(StateOf(key), ProductState::InstallerStart);
     ASSERT_TRUE(PollUntil([&] { return !events->events.empty() && events->events.back().starts_with("install finished"); }));
-    EXPECT_EQ(RecordedArguments(installer), "/SILENT\n");
+    EXPECT_EQ(RecordedArguments(published), "/SILENT\n");
 
     const std::vector<std::string> expected = {
         "changed SKU1 update needed",
@@ -282,7 +290,7 @@ TEST_F(UpdateManagerTest, UsersFilesInDownloadsAreNeverTouched)
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::DownloadError; }));
     EXPECT_EQ(ReadFile(thesis), "four years of work");
     struct stat own {};
-    ASSERT_EQ(::lstat(Downloaded("").c_str(), &own), 0);
+    ASSERT_EQ(::lstat((downloads / kDownloadSubfolder).c_str(), &own), 0);
     EXPECT_EQ(own.st_mode & 0777, 0700u) << "a folder that nobody else can write";
 }
 
@@ -321,7 +329,7 @@ TEST_F(UpdateManagerTest, DownloadsFolderThatIsMissingOrCannotBeMade)
         manager.reset();
     }
     std::filesystem::current_path(workingFolder);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(downloads / "Downloads") / kDownloadSubfolder / "setup-SKU1.exe"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(downloads / "Downloads") / kDownloadSubfolder / "soft_SKU1" / "setup-SKU1.exe"));
     EXPECT_FALSE(std::filesystem::exists(downloads / "no"));
     EXPECT_FALSE(std::filesystem::exists(downloads / "setup-SKU1.exe")) << "never the working folder";
 }
@@ -394,7 +402,7 @@ TEST_F(UpdateManagerTest, ConfirmFileThatCannotBeWrittenLeavesTheDownloadPaused)
     const ProductKey key{"SKU1", "soft"};
     UpdateManager& m = Manager(Server().BaseAddress());
     m.CheckProduct(key, "0.0");
-    downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe.confirm/in-the-way", "");  // a folder where the file should go
+    downloads.Write(std::string(kDownloadSubfolder) + "/soft_SKU1/setup-SKU1.exe.confirm/in-the-way", "");  // a folder where the file should go
     ASSERT_TRUE(m.LaunchDownload(key, true));
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
     EXPECT_EQ(StateOf(key), ProductState::DownloadPaused);
@@ -407,14 +415,14 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
     FreshEngine(logFolder, "update_manager error\n");  // 34 products' worth of detail would overrun the ring
     // Products whose installers lie downloaded and confirmed, so that they start "installer available".
     InstallerGate gate(downloads);
-    std::filesystem::create_directory(Downloaded(""));
     std::vector<ProductKey> keys;
     for (size_t i = 0; i <= InstallThread::kQueueCapacity + 1; ++i) {
         const std::string sku = "P" + std::to_string(100 + i);
         const std::string body = i == 0 ? gate.WaitCode() : "exit 0";
         const std::string published = Publish(sku, body);
-        std::filesystem::copy_file(published, Downloaded("setup-" + sku + ".exe"));
-        WriteConfirmFile(Downloaded("setup-" + sku + ".exe.confirm"), FileSize(published), FileMd5Hex(published));
+        std::filesystem::create_directories(Downloaded("", sku));
+        std::filesystem::copy_file(published, Downloaded("setup-" + sku + ".exe", sku));
+        WriteConfirmFile(Downloaded("setup-" + sku + ".exe.confirm", sku), FileSize(published), FileMd5Hex(published));
         keys.push_back({sku, "soft"});
     }
     UpdateManager& m = Manager(Server().BaseAddress());
@@ -423,7 +431,7 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
 
     ASSERT_TRUE(m.LaunchInstaller(keys[0], true));
     m.Poll();
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RunCopyOf(Downloaded("setup-P100.exe")) + ".args"); }));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(releases / "soft/P100/windows/setup-P100.exe.args"); }));
     for (size_t i = 1; i < keys.size(); ++i)
         ASSERT_TRUE(m.LaunchInstaller(keys[i], true));
     m.Poll();
@@ -432,6 +440,67 @@ TEST_F(UpdateManagerTest, RefusedHandOverLeavesInstallInProgress)
     gate.Open();
     EndEngine();
     EXPECT_NE(output.Text().find("Install queue is full: installer for Product " + keys.back().first), std::string::npos);
+}
+
+// Two updaters of two products whose links end in the same name, at once: each download lands in a
+// file of its own product, and each install runs its own product's installer.
+TEST_F(UpdateManagerTest, TwoProductsWithOneInstallerNameKeepTheirOwnFiles)
+{
+    const std::string ran = downloads / "ran";
+    const std::map<std::string, std::string> published = {
+        {"SKU1", Publish("SKU1", "echo SKU1 >> '" + ran + "'\n# " + std::string(200000, '1'), "", "setup.exe")},
+        {"SKU2", Publish("SKU2", "echo SKU2 >> '" + ran + "'\n# " + std::string(300000, '2'), "", "setup.exe")},
+    };
+    Server().SetThrottle(400000);
+    std::map<std::string, std::unique_ptr<UpdateManager>> updaters;
+    for (const auto& [sku, installer] : published) {
+        auto& m = updaters[sku] = std::make_unique<UpdateManager>("", Server().BaseAddress(), "windows");
+        m->CheckProduct({sku, "soft"}, "0.0");
+        ASSERT_TRUE(m->LaunchDownload({sku, "soft"}, true)) << sku;
+    }
+    for (const auto& [sku, m] : updaters) {
+        const ProductKey key{sku, "soft"};
+        ASSERT_TRUE(WaitUntil([&] {
+            m->Poll();
+            return m->GetProductData(key).installer.GetState() != ProductState::DownloadInProgress;
+        }));
+        const Installer& installer = m->GetProductData(key).installer;
+        EXPECT_EQ(installer.GetState(), ProductState::InstallerAvailable) << sku;
+        EXPECT_TRUE(ReadFile(installer.GetPath().string()) == ReadFile(published.at(sku))) << sku << ": another's bytes";
+    }
+    for (const auto& [sku, m] : updaters) {
+        const ProductKey key{sku, "soft"};
+        ASSERT_TRUE(m->LaunchInstaller(key, true)) << sku;
+        ASSERT_TRUE(WaitUntil([&] {
+            m->Poll();
+            m->ProcessCompletedInstall();
+            return m->GetProductData(key).installer.GetState() != ProductState::InstallInProgress &&
+                   m->GetProductData(key).installer.GetState() != ProductState::InstallerStart;
+        }));
+    }
+    EXPECT_EQ(ReadFile(ran), "SKU1\nSKU2\n");
+}
+
+// A partial download that an earlier updater left directly in the shared folder is taken into the
+// product's own folder and resumed there; a confirm file goes with it, and nothing is left behind.
+TEST_F(UpdateManagerTest, DownloadLeftInTheSharedFolderIsResumedInTheProductsFolder)
+{
+    const std::string published = Publish("SKU1", "exit 0\n# " + std::string(100000, 'x'));
+    const std::string shared = downloads / kDownloadSubfolder;
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
+    downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", ReadFile(published).substr(0, 40000));
+    const ProductKey key{"SKU1", "soft"};
+    UpdateManager& m = Manager(Server().BaseAddress());
+    m.CheckProduct(key, "0.0");
+    ASSERT_TRUE(m.LaunchDownload(key, false));
+    EXPECT_EQ(m.GetProductData(key).installer.GetDownloadedSize(), 40000) << "resumed where it was left";
+    ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
+    EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable);
+    EXPECT_TRUE(ReadFile(Downloaded("setup-SKU1.exe")) == ReadFile(published));
+    EXPECT_FALSE(std::filesystem::exists(shared + "/setup-SKU1.exe"));
+    EndEngine();
+    EXPECT_EQ(CountOf(output.Text(), "Download " + shared + "/setup-SKU1.exe moved to " + Downloaded("setup-SKU1.exe") + "\n"), 1u);
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 using Vantrel::Platform::ProgramRun;
+using Vantrel::Platform::RunImageAndWait;
 using Vantrel::Platform::RunProgramAndWait;
 using namespace Vantrel::Testing;
 
@@ -71,6 +73,40 @@ TEST(RunProgramAndWait, ProgramInheritsOnlyStandardDescriptors)
     close(kInheritable);
     close(ends[0]);
     close(ends[1]);
+}
+
+// A program started from its image: an executable and a "#!" script both run with their arguments, a
+// script from a file that no longer exists under any name, and beyond the standard descriptors the
+// program has only its image (3).
+TEST(RunImageAndWait, RunsExecutablesAndScriptsFromTheirDescriptor)
+{
+    TempFolder folder;
+    const std::string script = folder.Write("program.sh", "#!/bin/sh\n[ \"$1\" = one ] || exit 4\n"
+                                                          "[ -e /proc/$$/fd/4 ] && exit 5\nexit 3\n");
+    struct Case {
+        std::string program;
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"/bin/sh", {"sh", "-c", "exit 6"}, 6},
+        {script, {"installer", "one"}, 3},
+    };
+    chmod(script.c_str(), 0700);
+    std::vector<int> images;
+    for (const Case& c : cases)
+        images.push_back(open(c.program.c_str(), O_RDONLY | O_CLOEXEC));
+    unlink(script.c_str()); // no name is looked up
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int image = images[i];
+        ASSERT_GE(image, 0) << c.program;
+        const ProgramRun run = RunImageAndWait(image, c.arguments);
+        close(image);
+        EXPECT_EQ(run.startError, 0) << c.program;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.program;
+    }
+    EXPECT_EQ(RunImageAndWait(-1, {"none"}).startError, EBADF);
 }
 
 } // namespace

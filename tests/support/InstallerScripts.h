@@ -1,34 +1,26 @@
 #pragma once
 
-#include "EngineConstants.h"
 #include "TempFolder.h"
 
-#include <filesystem>
 #include <string>
 
 namespace Vantrel::Testing {
 
 // A shell-script installer, written as a download leaves it: without execute permission. The script
-// records its arguments, one per line, in `<name>.args` beside it, then runs `body`.
+// records its arguments, one per line, in `<name>.args` beside where it is written (wherever a copy of it
+// runs from: the updater starts it from memory, so "$0" names no file), then runs `body`.
 inline std::string WriteInstallerScript(const TempFolder& folder, const std::string& name, const std::string& body)
 {
+    const std::string arguments = folder / (name + ".args");
     return folder.Write(name, "#!/bin/sh\n"
-                              "for argument in \"$@\"; do echo \"$argument\"; done > \"$0.args\"\n" +
+                              "for argument in \"$@\"; do echo \"$argument\"; done > '" + arguments + "'\n" +
                                   body + "\n");
 }
 
-// Where the updater runs an installer from: the copy that it checked, in a private folder beside it.
-// A script's "$0" names the copy.
-inline std::string RunCopyOf(const std::string& installer)
-{
-    const std::filesystem::path path(installer);
-    return (path.parent_path() / UpdateManager::kRunSubfolder / path.filename()).string();
-}
-
-// The arguments that the run copy of `installer` recorded.
+// The arguments that a run of the script written as `installer` recorded.
 inline std::string RecordedArguments(const std::string& installer)
 {
-    return ReadFile(RunCopyOf(installer) + ".args");
+    return ReadFile(installer + ".args");
 }
 
 // A gate at which blocking installer scripts wait. It opens when the object goes, whatever the test's

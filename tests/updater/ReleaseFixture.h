@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineConstants.h"
 #include "servers/ResourcesServer.h"
 #include "support/InstallerScripts.h"
 #include "support/TempFolder.h"
@@ -16,6 +17,7 @@ class ReleaseFixture {
 public:
     static constexpr const char* kSku = "VT-SYNTH";
     static constexpr int kProductExitCode = 7;
+    static constexpr const char* kPublishedInstaller = "soft/VT-SYNTH/windows/VantrelSynthSetup.sh";
 
     // `installerBody` is the shell code the installer runs; `releaseExtra` adds members to release.json.
     explicit ReleaseFixture(const std::string& installerBody = "exit 0", const std::string& releaseExtra = "")
@@ -24,7 +26,7 @@ public:
                        std::string(R"({"product_sku": ")") + kSku +
                            R"(", "name": "Vantrel Synth", "version": "2.0", "resources_site_link": "http://site")" +
                            releaseExtra + "}");
-        WriteInstallerScript(releases, std::string("soft/") + kSku + "/windows/VantrelSynthSetup.sh",
+        WriteInstallerScript(releases, kPublishedInstaller,
                              installerBody + "\n# padding so that a download takes several chunks\n# " +
                                  std::string(60000, 'x'));
         product = folder.Write("bin/product.sh", "#!/bin/sh\necho $$ > \"$0.pid\"\n"
@@ -34,11 +36,15 @@ public:
         server = std::make_unique<Servers::ResourcesServer>(releases.Path());
     }
 
-    // Where the updater keeps the download: in a folder of its own inside Downloads.
+    // Where the updater keeps the download: in the product's folder inside a folder of its own in Downloads.
     std::string Installer() const
     {
-        return (std::filesystem::path(downloads.Path()) / UpdateManager::kDownloadSubfolder / "VantrelSynthSetup.sh").string();
+        return (std::filesystem::path(downloads.Path()) / UpdateManager::kDownloadSubfolder / "soft_VT-SYNTH" /
+                "VantrelSynthSetup.sh").string();
     }
+
+    // Where a run of the installer records its arguments.
+    std::string InstallerArguments() const { return releases / (std::string(kPublishedInstaller) + ".args"); }
 
     TempFolder releases;
     TempFolder downloads;

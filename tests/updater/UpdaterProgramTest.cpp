@@ -85,7 +85,7 @@ TEST(UpdaterProgram, InstallsSilentlyThenBecomesTheProduct)
     EXPECT_EQ(ReadFile(release.product + ".pid"), std::to_string(run.pid) + "\n") << "in the updater's own process";
     EXPECT_FALSE(std::filesystem::exists(release.Installer())) << "installer deleted after the install";
     EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".confirm"));
-    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
 }
 
 TEST(UpdaterProgram, CompletedInstallWithoutProductEndsWithZero)
@@ -140,7 +140,7 @@ TEST(UpdaterProgram, DownloadThatFailsItsCheckEndsWithoutTheProduct)
     const UpdaterRun run = RunUpdater(Arguments(release, {release.product}));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(std::filesystem::exists(release.product + ".pid"));
-    EXPECT_FALSE(std::filesystem::exists(RunCopyOf(release.Installer()) + ".args")) << "the installer never ran";
+    EXPECT_FALSE(std::filesystem::exists(release.InstallerArguments())) << "the installer never ran";
 }
 
 TEST(UpdaterProgram, CommandLineMistakesEndWithOne)
@@ -159,6 +159,7 @@ TEST(UpdaterProgram, CommandLineMistakesEndWithOne)
         {{"--product-sku", "X", "--server", "http://[bad"}, "Invalid server address 'http://[bad'"},
         {{"--product-sku", "X", "--server", "http://ann:Secret7@127.0.0.1:99999999"},
          "Invalid server address 'http://127.0.0.1:99999999': "},
+        {{"--product-sku", "X", "--server", "http://ann:Secret7%zz@127.0.0.1:1"}, "Invalid server address 'http://127.0.0.1:1': "},
         {{"--product-sku", "X", "--server", "127.0.0.1:1/api\r\nX-Injected: yes"},
          "': it holds a line break or another control character"},
         {{"--product-sku", "X", "--server", "127.0.0.1:1/api\nX-Injected: yes"},

@@ -100,7 +100,7 @@ TEST_F(UpdaterWindowTest, ShowsTheDownloadThenInstallsAndAsksForTheProduct)
     release.server->SetThrottle(0);
     ASSERT_TRUE(RunMessageLoopUntil(QuitRequested, std::chrono::seconds(60)));
     EXPECT_TRUE(window->IsRelaunchRequested());
-    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
     EXPECT_FALSE(std::filesystem::exists(release.Installer()));
 
     // What the window last shows, until the quit arrives: the install, never a failure.
@@ -120,7 +120,7 @@ TEST_F(UpdaterWindowTest, SixthPauseInARowEndsTheUpdateAsFailed)
     EXPECT_FALSE(ShowsButtons());
     EXPECT_FALSE(window->IsRelaunchRequested());
     EXPECT_EQ(Vantrel::UpdateManager::FileSize(release.Installer()), 6 * kCut) << "the first download and five restarts";
-    EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".args")) << "nothing was installed";
+    EXPECT_FALSE(std::filesystem::exists(release.InstallerArguments())) << "nothing was installed";
 }
 
 TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
@@ -129,13 +129,13 @@ TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
     Open(release);
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(60))) << Message();
     Snapshot("window-install-failed.png");
-    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "/SILENT\n");
+    EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
 
-    std::filesystem::remove(RunCopyOf(release.Installer()) + ".args");
+    std::filesystem::remove(release.InstallerArguments());
     ButtonSaying("Launch Installer").triggerClick();
-    ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(RunCopyOf(release.Installer()) + ".args"); },
+    ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(release.InstallerArguments()); },
                                     std::chrono::seconds(20)));
-    EXPECT_EQ(ReadFile(RunCopyOf(release.Installer()) + ".args"), "") << "run by the button: not silent";
+    EXPECT_EQ(ReadFile(release.InstallerArguments()), "") << "run by the button: not silent";
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20)));
 
     ButtonSaying("Quit").triggerClick();

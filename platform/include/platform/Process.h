@@ -20,6 +20,12 @@ struct ProgramRun {
 // error only: none of the caller's other descriptors (sockets, pipes, files).
 ProgramRun RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments);
 
+// Runs the program whose bytes the descriptor `image` holds (an executable file, or a script that starts
+// with "#!") with `arguments` (argv[0] first) and waits for it to end; no name on disk is looked up, so no
+// file renamed meanwhile can take its place. The program inherits standard input, output and error, and
+// its image as descriptor 3, through which a script's interpreter reads it ("/proc/self/fd/3").
+ProgramRun RunImageAndWait(int image, const std::vector<std::string>& arguments);
+
 // Replaces the running program by `program` with `arguments` (argv[0] first), each passed exactly as
 // given. Returns only when that fails.
 void ReplaceProcess(const std::string& program, const std::vector<std::string>& arguments);

@@ -30,6 +30,7 @@ struct ScriptedReply {
     BodyFraming framing = BodyFraming::ContentLength;
     std::optional<std::size_t> closeAfterBytes; // hang up early; the framing still announces the whole body
     std::chrono::milliseconds delayBeforeHeader{0};
+    std::chrono::milliseconds headerByteInterval{0}; // >0: the header drips, one byte after each such pause
     std::optional<BodyStall> stall;
     std::uint64_t bytesPerSecond = 0; // 0: as fast as the connection takes it
     std::size_t chunkSize = 1024;     // chunked framing only
