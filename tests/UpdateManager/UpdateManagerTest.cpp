@@ -195,7 +195,8 @@ TEST_F(UpdateManagerTest, ProductDumpShowsTheLinkWithoutItsUserInformation)
 // The whole road: query, a download cut off three times and resumed, the confirm file, a silent install.
 TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
 {
-    const std::string published = Publish("SKU1", "exit 0\n# " + std::string(300000, 'x'));
+    // Large enough that a throttled transfer cannot end before a stop, however late the test thread runs.
+    const std::string published = Publish("SKU1", "exit 0\n# " + std::string(3000000, 'x'));
     const ProductKey key{"SKU1", "soft"};
     UpdateManager& m = Manager(Server().BaseAddress());
     m.CheckProduct(key, "0.0");
@@ -209,9 +210,10 @@ TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
         ASSERT_TRUE(WaitUntil([&] { return FileSize(installer) > (cut + 1) * 40000; }));
         m.StopDownload(key, false);
         ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::DownloadPaused; }));
+        if (cut == 2)
+            Server().SetThrottle(0); // the last resume runs to the end at full speed
         ASSERT_TRUE(m.LaunchDownload(key, false)) << "resumes from the partial file";
     }
-    Server().SetThrottle(0);
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::InstallerAvailable; }));
     EXPECT_EQ(ReadFile(installer), ReadFile(published));
     EXPECT_EQ(ReadFile(installer + ".confirm"), "{\r\n    \"size\": \"" + std::to_string(FileSize(published)) +
