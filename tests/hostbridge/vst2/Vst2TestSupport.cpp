@@ -8,19 +8,6 @@
 
 namespace Vantrel::Testing {
 
-AAX_Result RecordingOwner::SetParameterNormalizedValue(AAX_CParamID id, double value)
-{
-    std::lock_guard lock(mMutex);
-    mEdits.emplace_back(id, value);
-    return AAX_SUCCESS;
-}
-
-std::vector<std::pair<std::string, double>> RecordingOwner::Edits() const
-{
-    std::lock_guard lock(mMutex);
-    return mEdits;
-}
-
 AAX_Result FakeTransport::GetCurrentTempo(double* value) const
 {
     *value = tempo;

@@ -1,34 +1,22 @@
 #pragma once
 
-// Stand-ins for what the AAX side gives a VST 2 host (owner, MIDI nodes, transport, view container,
+// Stand-ins for what the AAX side gives a VST 2 host (MIDI nodes, transport, view container,
 // render context) and a handle on the test instrument's setup and call log.
 
-#include "AAX_CEffectParameters.h"
 #include "AAX_IMIDINode.h"
 #include "AAX_ITransport.h"
 #include "AAX_IViewContainer.h"
 #include "HalvionTestHooks.h"
 #include "HostBridge_AlgContext.h"
+#include "RecordingOwner.h"
 #include "support/LogTestSupport.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Vantrel::Testing {
-
-// The owner a host reports parameter edits to; records them from any thread.
-class RecordingOwner : public AAX_CEffectParameters {
-public:
-    AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
-    std::vector<std::pair<std::string, double>> Edits() const;
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<std::pair<std::string, double>> mEdits;
-};
 
 class FakeTransport : public AAX_ITransport {
 public:
