@@ -3,9 +3,8 @@
 // Stand-ins for what the AAX side gives a VST 2 host (MIDI nodes, transport, view container,
 // render context) and a handle on the test instrument's setup and call log.
 
-#include "AAX_IMIDINode.h"
-#include "AAX_ITransport.h"
 #include "AAX_IViewContainer.h"
+#include "FakeMidiNode.h"
 #include "HalvionTestHooks.h"
 #include "HostBridge_AlgContext.h"
 #include "RecordingOwner.h"
@@ -17,38 +16,6 @@
 #include <vector>
 
 namespace Vantrel::Testing {
-
-class FakeTransport : public AAX_ITransport {
-public:
-    AAX_Result GetCurrentTempo(double* tempo) const override;
-    AAX_Result GetCurrentMeter(int32_t* numerator, int32_t* denominator) const override;
-    AAX_Result IsTransportPlaying(bool* playing) const override;
-    AAX_Result GetCurrentTickPosition(int64_t* ticks) const override;
-    AAX_Result GetCurrentNativeSampleLocation(int64_t* sample) const override;
-
-    double tempo = 120.0;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    bool playing = false;
-    int64_t ticks = 0;
-    int64_t sample = 0;
-};
-
-// A MIDI node: the packets of the block, the packets posted to it, and its transport.
-class FakeMidiNode : public AAX_IMIDINode {
-public:
-    FakeMidiNode() { posted.reserve(64); }
-    AAX_CMidiStream* GetNodeBuffer() override;
-    AAX_Result PostMIDIPacket(AAX_CMidiPacket* packet) override;
-    AAX_ITransport* GetTransport() override { return &transport; }
-
-    std::vector<AAX_CMidiPacket> packets;
-    std::vector<AAX_CMidiPacket> posted;
-    FakeTransport transport;
-
-private:
-    AAX_CMidiStream mStream{};
-};
 
 class FakeViewContainer : public AAX_IViewContainer {
 public:
@@ -86,8 +53,6 @@ struct RenderBlock {
     std::vector<float*> outputPointers;
     HostBridge_AlgContext context{};
 };
-
-AAX_CMidiPacket MidiPacket(uint32_t timestamp, std::vector<unsigned char> bytes, bool immediate = false);
 
 // The test instrument library, opened beside the host's own load (the same module), with its setup
 // reset to the defaults.

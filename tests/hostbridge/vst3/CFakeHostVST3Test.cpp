@@ -109,7 +109,7 @@ TEST(Host, FillsTheProcessContextFromTheTransport)
         block.midi.transport.ticks = c.ticks;
         block.midi.transport.numerator = 3;
         block.midi.transport.denominator = 8;
-        block.midi.transport.samples = 4410;
+        block.midi.transport.sample = 4410;
         f.host->Process(block.Context());
         EXPECT_TRUE(f.synth.Logged(c.line)) << f.synth.Log();
     }
