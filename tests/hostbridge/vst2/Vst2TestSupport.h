@@ -1,13 +1,13 @@
 #pragma once
 
-// Stand-ins for what the AAX side gives a VST 2 host (MIDI nodes, transport, view container,
-// render context) and a handle on the test instrument's setup and call log.
+// The view container the AAX side gives a VST 2 host, and a handle on the test instrument's setup and
+// call log; with the owner, render block and MIDI nodes all the bridge's tests share.
 
 #include "AAX_IViewContainer.h"
 #include "FakeMidiNode.h"
 #include "HalvionTestHooks.h"
-#include "HostBridge_AlgContext.h"
 #include "RecordingOwner.h"
+#include "RenderBlock.h"
 #include "support/LogTestSupport.h"
 
 #include <cstdint>
@@ -28,30 +28,6 @@ public:
 
 private:
     uintptr_t mWindow;
-};
-
-// One render block's context with its own buffers: every output starts with `stale` in each sample.
-struct RenderBlock {
-    explicit RenderBlock(int32_t frames, float rate = 48000.0f, float stale = 0.25f);
-    RenderBlock(const RenderBlock&) = delete;
-    RenderBlock& operator=(const RenderBlock&) = delete;
-
-    // Whether every sample of output channel `channel` equals `value`.
-    bool ChannelIs(int channel, float value) const;
-    // The largest magnitude in output channel `channel`.
-    float Peak(int channel) const;
-
-    int32_t bypass = 0;
-    float sampleRate;
-    int32_t length;
-    FakeMidiNode midiIn;
-    FakeMidiNode midiOut;
-    FakeMidiNode transportNode;
-    std::vector<std::vector<float>> inputs;
-    std::vector<std::vector<float>> outputs;
-    std::vector<float*> inputPointers;
-    std::vector<float*> outputPointers;
-    HostBridge_AlgContext context{};
 };
 
 // The test instrument library, opened beside the host's own load (the same module), with its setup
