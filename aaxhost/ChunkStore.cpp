@@ -1,5 +1,7 @@
 #include "ChunkStore.h"
 
+#include "GuardedChunkRecord.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,37 +9,8 @@ namespace Vantrel::AAXHost {
 
 namespace {
 
-constexpr size_t kGuardSize = 64;
-constexpr unsigned char kGuardByte = 0xA5;
 constexpr int32_t kMaxChunks = 64;
 constexpr uint32_t kMaxChunkSize = 64u * 1024 * 1024;
-
-// A chunk record with guard bytes on both sides.
-class GuardedRecord {
-public:
-    explicit GuardedRecord(uint32_t dataSize)
-        : mBytes(kGuardSize + kAAX_ChunkHeaderSize + std::max<size_t>(dataSize, 1) + kGuardSize, 0)
-        , mDataSize(dataSize)
-    {
-        std::fill_n(mBytes.begin(), kGuardSize, kGuardByte);
-        std::fill_n(mBytes.end() - kGuardSize, kGuardSize, kGuardByte);
-    }
-
-    AAX_SPlugInChunk* Record() { return reinterpret_cast<AAX_SPlugInChunk*>(mBytes.data() + kGuardSize); }
-    uint32_t DataSize() const { return mDataSize; }
-
-    bool GuardsIntact() const
-    {
-        const auto intact = [](auto first, auto last) {
-            return std::all_of(first, last, [](unsigned char b) { return b == kGuardByte; });
-        };
-        return intact(mBytes.begin(), mBytes.begin() + kGuardSize) && intact(mBytes.end() - kGuardSize, mBytes.end());
-    }
-
-private:
-    std::vector<unsigned char> mBytes; // guard, header, data, guard; the header lies 8-byte aligned
-    uint32_t mDataSize;
-};
 
 std::string ChunkName(AAX_CTypeID id)
 {
@@ -45,7 +18,7 @@ std::string ChunkName(AAX_CTypeID id)
 }
 
 // Whether a chunk call kept inside its record and succeeded; else the reason.
-bool CallWasSound(const GuardedRecord& record, AAX_CTypeID id, const char* operation, AAX_Result result,
+bool CallWasSound(const GuardedChunkRecord& record, AAX_CTypeID id, const char* operation, AAX_Result result,
                   std::string& error)
 {
     if (!record.GuardsIntact())
@@ -83,8 +56,7 @@ bool SaveChunks(AAX_IACFEffectParameters& parameters, std::vector<SavedChunk>& c
             error = ChunkName(chunk.id) + " would take " + std::to_string(size) + " bytes";
             return false;
         }
-        GuardedRecord record(size);
-        record.Record()->fSize = static_cast<int32_t>(size);
+        GuardedChunkRecord record(size);
         if (!CallWasSound(record, chunk.id, "GetChunk", parameters.GetChunk(chunk.id, record.Record()), error))
             return false;
         const int32_t written = record.Record()->fSize;
@@ -102,8 +74,7 @@ bool SaveChunks(AAX_IACFEffectParameters& parameters, std::vector<SavedChunk>& c
 bool RestoreChunks(AAX_IACFEffectParameters& parameters, const std::vector<SavedChunk>& chunks, std::string& error)
 {
     for (const SavedChunk& chunk : chunks) {
-        GuardedRecord record(static_cast<uint32_t>(chunk.data.size()));
-        record.Record()->fSize = static_cast<int32_t>(chunk.data.size());
+        GuardedChunkRecord record(static_cast<uint32_t>(chunk.data.size()));
         record.Record()->fChunkID = chunk.id;
         std::copy(chunk.data.begin(), chunk.data.end(), record.Record()->fData);
         if (!CallWasSound(record, chunk.id, "SetChunk", parameters.SetChunk(chunk.id, record.Record()), error))

@@ -3,6 +3,7 @@
 #include "ScriptedFakeHost.h"
 
 #include "AAX_IParameter.h"
+#include "GuardedChunkRecord.h"
 #include "HostBridge_Defines.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace HostBridgeTesting;
+using Vantrel::AAXHost::GuardedChunkRecord;
 
 TEST(HostBridgeParameters, IdentityCheckKeepsOnlyTheMakersPlugin)
 {
@@ -170,21 +172,6 @@ TEST(HostBridgeParameters, TheStateIsOneChunkMoreThanTheBase)
     EXPECT_NE(parameters.GetChunkIDFromIndex(2, &id), AAX_SUCCESS);
 }
 
-// A chunk record with room for `size` data bytes and guard bytes after it.
-struct ChunkBuffer {
-    explicit ChunkBuffer(int32_t size) : bytes(kAAX_ChunkHeaderSize + size_t(std::max(size, 0)) + 64, 0x5A)
-    {
-        Record()->fSize = size;
-    }
-    AAX_SPlugInChunk* Record() { return reinterpret_cast<AAX_SPlugInChunk*>(bytes.data()); }
-    bool GuardIntact(int32_t size) const
-    {
-        return std::all_of(bytes.begin() + std::ptrdiff_t(kAAX_ChunkHeaderSize + size_t(size)), bytes.end(),
-                           [](unsigned char b) { return b == 0x5A; });
-    }
-    alignas(8) std::vector<unsigned char> bytes;
-};
-
 TEST(HostBridgeParameters, StateChunkRoundTripsIntoAFreshInstance)
 {
     HostCounts counts;
@@ -192,7 +179,7 @@ TEST(HostBridgeParameters, StateChunkRoundTripsIntoAFreshInstance)
     uint32_t size = 0;
     ASSERT_EQ(source.GetChunkSize(BuildInfo::cWrapper_ProductID, &size), AAX_SUCCESS);
     EXPECT_EQ(size, 5u + 60u);
-    ChunkBuffer buffer(static_cast<int32_t>(size));
+    GuardedChunkRecord buffer(size);
     ASSERT_EQ(source.GetChunk(BuildInfo::cWrapper_ProductID, buffer.Record()), AAX_SUCCESS);
     EXPECT_EQ(buffer.Record()->fSize, 65);
 
@@ -208,17 +195,17 @@ TEST(HostBridgeParameters, AStateThatGrewAfterTheSizeQueryIsNotWrittenPastTheChu
     TestParameters parameters(counts, [](ScriptedFakeHost& host) { host.stateGrowth = 1000; });
     uint32_t size = 0;
     ASSERT_EQ(parameters.GetChunkSize(BuildInfo::cWrapper_ProductID, &size), AAX_SUCCESS);
-    ChunkBuffer buffer(static_cast<int32_t>(size));
+    GuardedChunkRecord buffer(size);
     const AAX_Result result = parameters.GetChunk(BuildInfo::cWrapper_ProductID, buffer.Record());
-    EXPECT_TRUE(buffer.GuardIntact(static_cast<int32_t>(size)));
+    EXPECT_TRUE(buffer.GuardsIntact());
     if (result == AAX_SUCCESS)
         EXPECT_LE(buffer.Record()->fSize, static_cast<int32_t>(size));
 
     // A chunk smaller than the size reported is refused without a write.
     ASSERT_EQ(parameters.GetChunkSize(BuildInfo::cWrapper_ProductID, &size), AAX_SUCCESS);
-    ChunkBuffer small(static_cast<int32_t>(size) - 8);
+    GuardedChunkRecord small(size - 8);
     EXPECT_EQ(parameters.GetChunk(BuildInfo::cWrapper_ProductID, small.Record()), AAX_ERROR_INCORRECT_CHUNK_SIZE);
-    EXPECT_TRUE(small.GuardIntact(static_cast<int32_t>(size) - 8));
+    EXPECT_TRUE(small.GuardsIntact());
 }
 
 TEST(HostBridgeParameters, MalformedStateChunksAreRefusedAndTheStateKept)
@@ -245,7 +232,7 @@ TEST(HostBridgeParameters, ExceptionsOfTheHostedPluginStopAtTheObject)
     EXPECT_EQ(parameters.Initialize(nullptr), AAX_ERROR_UNKNOWN_EXCEPTION);
     uint32_t size = 0;
     EXPECT_EQ(parameters.GetChunkSize(BuildInfo::cWrapper_ProductID, &size), AAX_ERROR_UNKNOWN_EXCEPTION);
-    ChunkBuffer buffer(100);
+    GuardedChunkRecord buffer(100);
     EXPECT_EQ(parameters.GetChunk(BuildInfo::cWrapper_ProductID, buffer.Record()), AAX_ERROR_UNKNOWN_EXCEPTION);
     EXPECT_EQ(parameters.UpdateParameterNormalizedValue("0", 0.5, AAX_eUpdateSource_Parameter),
               AAX_ERROR_UNKNOWN_EXCEPTION);

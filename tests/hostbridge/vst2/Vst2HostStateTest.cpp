@@ -1,6 +1,8 @@
 // The effect's state in the AAX chunk: its size, its bytes, and what a lying effect cannot do to them.
 #include "Vst2HostTest.h"
 
+#include "GuardedChunkRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,23 +10,17 @@
 namespace {
 
 using namespace Vantrel::Testing;
+using Vantrel::AAXHost::GuardedChunkRecord;
 
-constexpr unsigned char kGuard = 0xA5;
-constexpr std::size_t kGuardBytes = 64;
-
-// An AAX chunk's data area with room for `reported` - 60 bytes, followed by guard bytes; its size field
-// holds `reported`.
-struct ChunkArea {
-    explicit ChunkArea(int32_t reported)
-        : size(reported), bytes(static_cast<std::size_t>(std::max(reported - 60, 0)) + kGuardBytes, kGuard)
+// An AAX chunk's record with room for `reported` - 60 data bytes, between guard bytes; `size` is its size
+// field, holding `reported`, and Data() its data area, as the effect hands them to the host.
+struct ChunkArea : GuardedChunkRecord {
+    explicit ChunkArea(int32_t reported) : GuardedChunkRecord(static_cast<uint32_t>(std::max(reported - 60, 0)))
     {
+        size = reported;
     }
-    bool GuardIntact() const
-    {
-        return std::all_of(bytes.end() - kGuardBytes, bytes.end(), [](unsigned char b) { return b == kGuard; });
-    }
-    int32_t size;
-    std::vector<unsigned char> bytes;
+    unsigned char* Data() { return reinterpret_cast<unsigned char*>(Record()->fData); }
+    int32_t& size = Record()->fSize;
 };
 
 class Vst2State : public Vst2HostTest {
@@ -46,15 +42,15 @@ TEST_F(Vst2State, ChunkRoundTripAddsAndRemovesTheRecordSize)
     host->AddInputChangeForProcessing(0, 0.9);
     ASSERT_EQ(SizeQuery(), 160);
     ChunkArea area(160);
-    host->GetState(&area.size, area.bytes.data());
+    host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 160);
-    EXPECT_TRUE(area.GuardIntact());
-    EXPECT_EQ(std::memcmp(area.bytes.data(), "HVN2", 4), 0);
+    EXPECT_TRUE(area.GuardsIntact());
+    EXPECT_EQ(std::memcmp(area.Data(), "HVN2", 4), 0);
 
     host->AddInputChangeForProcessing(0, 0.1);
-    host->SetState(area.size, area.bytes.data());
+    host->SetState(area.size, area.Data());
     EXPECT_EQ(instrument.Record().setChunkLength, 100);
-    EXPECT_EQ(std::memcmp(instrument.Record().setChunkBytes, area.bytes.data(), 100), 0);
+    EXPECT_EQ(std::memcmp(instrument.Record().setChunkBytes, area.Data(), 100), 0);
     std::string name;
     float value = 0.0f;
     host->GetParameterInfo(0, &name, &value);
@@ -68,8 +64,8 @@ TEST_F(Vst2State, ChunkThatGrewAfterTheSizeQueryStaysInsideTheChunk)
     Open();
     ASSERT_EQ(SizeQuery(), 160);
     ChunkArea area(160);
-    host->GetState(&area.size, area.bytes.data());  // the effect now hands 150 bytes
-    EXPECT_TRUE(area.GuardIntact());
+    host->GetState(&area.size, area.Data());  // the effect now hands 150 bytes
+    EXPECT_TRUE(area.GuardsIntact());
     EXPECT_EQ(area.size, 160);
     EXPECT_NE(log.Text().find("| fakehost        | error  | Effect state grew from 100 to 150 bytes"), std::string::npos);
 }
@@ -81,18 +77,18 @@ TEST_F(Vst2State, ChunkThatShrankReportsWhatWasWritten)
     Open();
     ASSERT_EQ(SizeQuery(), 160);
     ChunkArea area(160);
-    host->GetState(&area.size, area.bytes.data());
+    host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 120);
-    EXPECT_EQ(area.bytes[60], kGuard);
+    EXPECT_TRUE(area.UntouchedFrom(60));
 }
 
 TEST_F(Vst2State, ChunkAreaWithoutSizeQueryGetsNothing)
 {
     Open();
     ChunkArea area(1000);
-    host->GetState(&area.size, area.bytes.data());
+    host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 60);
-    EXPECT_EQ(area.bytes[0], kGuard);
+    EXPECT_TRUE(area.UntouchedFrom(0));
 }
 
 struct LyingChunk {
@@ -111,9 +107,9 @@ TEST_P(Vst2LyingChunk, IsAnEmptyStateAndWritesNothing)
     Open();
     EXPECT_EQ(SizeQuery(), 60);
     ChunkArea area(160);
-    host->GetState(&area.size, area.bytes.data());
+    host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 60);
-    EXPECT_TRUE(std::all_of(area.bytes.begin(), area.bytes.end(), [](unsigned char b) { return b == kGuard; }));
+    EXPECT_TRUE(area.UntouchedFrom(0) && area.GuardsIntact());
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, Vst2LyingChunk,
@@ -139,10 +135,10 @@ TEST_F(Vst2State, EffectWithoutChunksKeepsItsParameterValues)
     host->AddInputChangeForProcessing(2, 0.625);
     ASSERT_EQ(SizeQuery(), 60 + 12);
     ChunkArea area(72);
-    host->GetState(&area.size, area.bytes.data());
-    EXPECT_TRUE(area.GuardIntact());
+    host->GetState(&area.size, area.Data());
+    EXPECT_TRUE(area.GuardsIntact());
     host->AddInputChangeForProcessing(2, 0.0);
-    host->SetState(area.size, area.bytes.data());
+    host->SetState(area.size, area.Data());
     std::string name;
     float value = 0.0f;
     host->GetParameterInfo(2, &name, &value);
