@@ -57,7 +57,6 @@ bool SaveChunks(AAX_IACFEffectParameters& parameters, std::vector<SavedChunk>& c
             return false;
         }
         GuardedChunkRecord record(size);
-        record.Record()->fSize = static_cast<int32_t>(size);
         if (!CallWasSound(record, chunk.id, "GetChunk", parameters.GetChunk(chunk.id, record.Record()), error))
             return false;
         const int32_t written = record.Record()->fSize;
@@ -76,7 +75,6 @@ bool RestoreChunks(AAX_IACFEffectParameters& parameters, const std::vector<Saved
 {
     for (const SavedChunk& chunk : chunks) {
         GuardedChunkRecord record(static_cast<uint32_t>(chunk.data.size()));
-        record.Record()->fSize = static_cast<int32_t>(chunk.data.size());
         record.Record()->fChunkID = chunk.id;
         std::copy(chunk.data.begin(), chunk.data.end(), record.Record()->fData);
         if (!CallWasSound(record, chunk.id, "SetChunk", parameters.SetChunk(chunk.id, record.Record()), error))

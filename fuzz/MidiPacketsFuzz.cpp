@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     block.length = 1 + data[0] % 512;
     block.midi.packets.clear();
+    block.midiOut.posted.clear();
     for (size_t at = 1; at + kPacketBytes <= size; at += kPacketBytes) {
         AAX_CMidiPacket packet{};
         std::memcpy(&packet.mTimestamp, data + at, 4);

@@ -85,14 +85,13 @@ void Check(bool condition)
 AAX_Result Copy(FuzzedParameters& parameters, uint32_t room, std::vector<char>* state = nullptr)
 {
     GuardedChunkRecord record(room);
-    record.Record()->fSize = static_cast<int32_t>(room);
     const AAX_Result result = parameters.GetChunk(kStateChunk, record.Record());
     Check(record.GuardsIntact());
     const char* data = record.Record()->fData;
     const int32_t size = record.Record()->fSize;
     if (result != AAX_SUCCESS) {
         Check(size == static_cast<int32_t>(room));
-        Check(std::all_of(data, data + room, [](char b) { return b == 0; }));
+        Check(record.UntouchedFrom(0));
         return result;
     }
     Check(size >= kHostBridge_StateSizeOverhead && size <= static_cast<int32_t>(room));

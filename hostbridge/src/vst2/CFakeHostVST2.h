@@ -57,7 +57,7 @@ public:
 private:
     using Vst2Entry = std::function<VstPluginEntry>;
     // An editor size in pixels; {0, 0} for none.
-    struct EditorSize {
+    struct alignas(8) EditorSize { // aligned to its size, so that its atomic needs no library call
         int32_t width = 0;
         int32_t height = 0;
     };

@@ -230,7 +230,6 @@ TEST(HostBridgeParameters, StateChunkRoundTripsIntoAFreshInstance)
     ASSERT_EQ(source.GetChunkSize(BuildInfo::cWrapper_ProductID, &size), AAX_SUCCESS);
     EXPECT_EQ(size, 5u + 60u);
     GuardedChunkRecord buffer(size);
-    buffer.Record()->fSize = static_cast<int32_t>(size);
     ASSERT_EQ(source.GetChunk(BuildInfo::cWrapper_ProductID, buffer.Record()), AAX_SUCCESS);
     EXPECT_EQ(buffer.Record()->fSize, 65);
 
@@ -265,7 +264,6 @@ TEST(HostBridgeParameters, ExceptionsOfTheHostedPluginStopAtTheObject)
     uint32_t size = 0;
     EXPECT_EQ(parameters.GetChunkSize(BuildInfo::cWrapper_ProductID, &size), AAX_ERROR_UNKNOWN_EXCEPTION);
     GuardedChunkRecord buffer(100);
-    buffer.Record()->fSize = 100;
     EXPECT_EQ(parameters.GetChunk(BuildInfo::cWrapper_ProductID, buffer.Record()), AAX_ERROR_UNKNOWN_EXCEPTION);
 
     // A change reaches the hosted plug-in only through a parameter that EffectInit published.

@@ -78,13 +78,7 @@ private:
     FixedRateController mController{48000.0f};
 };
 
-bool DataUntouched(GuardedChunkRecord& record)
-{
-    const char* data = record.Record()->fData;
-    return std::all_of(data, data + record.DataSize(), [](char b) { return b == 0; });
-}
 
-uint32_t LengthAt(const std::vector<char>& data, size_t at)
 {
     uint32_t length = 0;
     std::memcpy(&length, data.data() + at, sizeof length);
@@ -131,7 +125,7 @@ TEST_P(RealHostState, ARetriedCopyIntoASmallRecordIsRefusedEachTimeAndWritesNoth
         GuardedChunkRecord small(64);
         EXPECT_EQ(parameters->Copy(small), AAX_ERROR_INCORRECT_CHUNK_SIZE) << "attempt " << attempt;
         EXPECT_TRUE(small.GuardsIntact()) << "attempt " << attempt;
-        EXPECT_TRUE(DataUntouched(small)) << "attempt " << attempt;
+        EXPECT_TRUE(small.UntouchedFrom(0)) << "attempt " << attempt;
         EXPECT_EQ(small.Record()->fSize, 64) << "attempt " << attempt;
     }
     GuardedChunkRecord fitting(size);
@@ -147,7 +141,7 @@ TEST_P(RealHostState, ARecordOneByteShortIsRefusedAndOneWithRoomToSpareKeepsItsS
     GuardedChunkRecord short1(size - 1);
     EXPECT_EQ(parameters->Copy(short1), AAX_ERROR_INCORRECT_CHUNK_SIZE);
     EXPECT_TRUE(short1.GuardsIntact());
-    EXPECT_TRUE(DataUntouched(short1));
+    EXPECT_TRUE(short1.UntouchedFrom(0));
 
     GuardedChunkRecord roomy(size + 100);
     EXPECT_EQ(parameters->Copy(roomy), AAX_SUCCESS);
@@ -162,7 +156,7 @@ TEST_P(RealHostState, AStateThatGrewSinceTheSizeQueryIsRefusedWithoutAWrite)
     GuardedChunkRecord record(size);
     EXPECT_EQ(parameters->Copy(record), AAX_ERROR_INCORRECT_CHUNK_SIZE);
     EXPECT_TRUE(record.GuardsIntact());
-    EXPECT_TRUE(DataUntouched(record));
+    EXPECT_TRUE(record.UntouchedFrom(0));
     EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(size));
 }
 

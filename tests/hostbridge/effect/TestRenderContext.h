@@ -1,47 +1,32 @@
 #pragma once
 
-// One instance's render context with buffers of its own, as the AAX host fills it.
-#include "HostBridge_AlgContext.h"
+// One effect instance's render context: a render block whose private data names the instance, with every
+// input holding `input`.
+#include "RenderBlock.h"
 
-#include <array>
-#include <vector>
+#include <algorithm>
 
 namespace HostBridgeTesting {
 
-struct TestRenderContext {
+struct TestRenderContext : RenderBlock {
     TestRenderContext(HostBridge_Parameters* parameters, int32_t blockLength, float input, float leftOver)
-        : frames(blockLength)
+        : RenderBlock(blockLength, 48000.0f, leftOver)
     {
-        for (size_t c = 0; c < inputs.size(); ++c) {
-            inputs[c].assign(size_t(blockLength), input);
-            inputPointers[c] = inputs[c].data();
-        }
-        for (size_t c = 0; c < outputs.size(); ++c) {
-            outputs[c].assign(size_t(blockLength), leftOver);
-            outputPointers[c] = outputs[c].data();
-        }
+        for (auto& channel : inputs)
+            std::fill(channel.begin(), channel.end(), input);
         privateData.mParameters = parameters;
-        context = {&bypass, &sampleRate, nullptr, nullptr, nullptr, inputPointers.data(), outputPointers.data(),
-                   &frames, &privateData};
+        context.mPrivateData = &privateData;
     }
     bool AllOutputsAre(float value) const
     {
-        for (const auto& channel : outputs)
-            for (float sample : channel)
-                if (sample != value)
-                    return false;
+        for (int channel = 0; channel < kHostBridge_OutputChannels; ++channel)
+            if (!ChannelIs(channel, value))
+                return false;
         return true;
     }
 
-    int32_t bypass = 0;
-    float sampleRate = 48000.0f;
-    int32_t frames;
+    int32_t& frames = length;
     HostBridge_PrivateData privateData{};
-    std::array<std::vector<float>, kHostBridge_InputChannels> inputs;
-    std::array<std::vector<float>, kHostBridge_OutputChannels> outputs;
-    std::array<float*, kHostBridge_InputChannels> inputPointers{};
-    std::array<float*, kHostBridge_OutputChannels> outputPointers{};
-    HostBridge_AlgContext context{};
 };
 
 } // namespace HostBridgeTesting

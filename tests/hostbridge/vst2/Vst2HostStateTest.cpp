@@ -1,6 +1,7 @@
 // The effect's state in the AAX chunk: its size, its bytes, and what a lying effect cannot do to them.
-#include "GuardedChunkRecord.h"
 #include "Vst2HostTest.h"
+
+#include "GuardedChunkRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 namespace {
 
 using namespace Vantrel::Testing;
-
 using Vantrel::AAXHost::GuardedChunkRecord;
 
 // A chunk record whose data area has the room a size query reported; `size` is the room in, the state
@@ -17,7 +17,7 @@ using Vantrel::AAXHost::GuardedChunkRecord;
 struct ChunkArea {
     explicit ChunkArea(int32_t room) : size(room), record(static_cast<uint32_t>(std::max(room, 0))) {}
     unsigned char* Data() { return reinterpret_cast<unsigned char*>(record.Record()->fData); }
-    bool Untouched() { return std::all_of(Data(), Data() + record.DataSize(), [](unsigned char b) { return b == 0; }); }
+    bool Untouched() const { return record.UntouchedFrom(0); }
     int32_t size;
     GuardedChunkRecord record;
 };
@@ -81,7 +81,7 @@ TEST_F(Vst2State, ChunkThatShrankReportsWhatWasWritten)
     host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 120);
     EXPECT_TRUE(area.record.GuardsIntact());
-    EXPECT_EQ(area.Data()[60], 0) << "nothing past the 60 bytes of the state";
+    EXPECT_TRUE(area.record.UntouchedFrom(60)) << "nothing past the 60 bytes of the state";
 }
 
 TEST_F(Vst2State, ACopyWithoutSizeQueryReadsTheStateAfreshWithinItsRoom)

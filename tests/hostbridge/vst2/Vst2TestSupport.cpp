@@ -3,67 +3,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace Vantrel::Testing {
-
-AAX_Result RecordingOwner::SetParameterNormalizedValue(AAX_CParamID id, double value)
-{
-    std::lock_guard lock(mMutex);
-    mEdits.emplace_back(id, value);
-    return AAX_SUCCESS;
-}
-
-std::vector<std::pair<std::string, double>> RecordingOwner::Edits() const
-{
-    std::lock_guard lock(mMutex);
-    return mEdits;
-}
-
-AAX_Result FakeTransport::GetCurrentTempo(double* value) const
-{
-    *value = tempo;
-    return AAX_SUCCESS;
-}
-
-AAX_Result FakeTransport::GetCurrentMeter(int32_t* top, int32_t* bottom) const
-{
-    *top = numerator;
-    *bottom = denominator;
-    return AAX_SUCCESS;
-}
-
-AAX_Result FakeTransport::IsTransportPlaying(bool* value) const
-{
-    *value = playing;
-    return AAX_SUCCESS;
-}
-
-AAX_Result FakeTransport::GetCurrentTickPosition(int64_t* value) const
-{
-    *value = ticks;
-    return AAX_SUCCESS;
-}
-
-AAX_Result FakeTransport::GetCurrentNativeSampleLocation(int64_t* value) const
-{
-    *value = sample;
-    return AAX_SUCCESS;
-}
-
-AAX_CMidiStream* FakeMidiNode::GetNodeBuffer()
-{
-    mStream.mBufferSize = static_cast<uint32_t>(packets.size());
-    mStream.mBuffer = packets.data();
-    return &mStream;
-}
-
-AAX_Result FakeMidiNode::PostMIDIPacket(AAX_CMidiPacket* packet)
-{
-    posted.push_back(*packet);
-    return AAX_SUCCESS;
-}
 
 int32_t FakeViewContainer::GetType()
 {
@@ -74,50 +16,6 @@ AAX_Result FakeViewContainer::SetViewSize(float vertical, float horizontal)
 {
     sizes.emplace_back(vertical, horizontal);
     return AAX_SUCCESS;
-}
-
-RenderBlock::RenderBlock(int32_t frames, float rate, float stale)
-    : sampleRate(rate),
-      length(frames),
-      inputs(kHostBridge_InputChannels, std::vector<float>(static_cast<std::size_t>(frames), 0.0f)),
-      outputs(kHostBridge_OutputChannels, std::vector<float>(static_cast<std::size_t>(frames), stale))
-{
-    for (auto& channel : inputs)
-        inputPointers.push_back(channel.data());
-    for (auto& channel : outputs)
-        outputPointers.push_back(channel.data());
-    context.mBypass = &bypass;
-    context.mSampleRate = &sampleRate;
-    context.mMidiIn = &midiIn;
-    context.mMidiOut = &midiOut;
-    context.mTransport = &transportNode;
-    context.mAudioIn = inputPointers.data();
-    context.mAudioOut = outputPointers.data();
-    context.mBufferLength = &length;
-}
-
-bool RenderBlock::ChannelIs(int channel, float value) const
-{
-    const auto& samples = outputs.at(static_cast<std::size_t>(channel));
-    return std::all_of(samples.begin(), samples.end(), [value](float sample) { return sample == value; });
-}
-
-float RenderBlock::Peak(int channel) const
-{
-    float peak = 0.0f;
-    for (float sample : outputs.at(static_cast<std::size_t>(channel)))
-        peak = std::max(peak, std::fabs(sample));
-    return peak;
-}
-
-AAX_CMidiPacket MidiPacket(uint32_t timestamp, std::vector<unsigned char> bytes, bool immediate)
-{
-    AAX_CMidiPacket packet{};
-    packet.mTimestamp = timestamp;
-    packet.mLength = static_cast<uint32_t>(bytes.size());
-    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), 4), packet.mData);
-    packet.mIsImmediate = immediate;
-    return packet;
 }
 
 TestInstrument::TestInstrument(const std::string& path) : mPath(path), mHandle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))

@@ -1,66 +1,21 @@
 #pragma once
 
-// Stand-ins for what the AAX side gives a VST 2 host (owner, MIDI nodes, transport, view container,
-// render context) and a handle on the test instrument's setup and call log.
+// The view container the AAX side gives a VST 2 host, and a handle on the test instrument's setup and
+// call log; with the owner, render block and MIDI nodes all the bridge's tests share.
 
-#include "AAX_CEffectParameters.h"
-#include "AAX_IMIDINode.h"
-#include "AAX_ITransport.h"
 #include "AAX_IViewContainer.h"
+#include "FakeMidiNode.h"
 #include "HalvionTestHooks.h"
-#include "HostBridge_AlgContext.h"
+#include "RecordingOwner.h"
+#include "RenderBlock.h"
 #include "support/LogTestSupport.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Vantrel::Testing {
-
-// The owner a host reports parameter edits to; records them from any thread.
-class RecordingOwner : public AAX_CEffectParameters {
-public:
-    AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
-    std::vector<std::pair<std::string, double>> Edits() const;
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<std::pair<std::string, double>> mEdits;
-};
-
-class FakeTransport : public AAX_ITransport {
-public:
-    AAX_Result GetCurrentTempo(double* tempo) const override;
-    AAX_Result GetCurrentMeter(int32_t* numerator, int32_t* denominator) const override;
-    AAX_Result IsTransportPlaying(bool* playing) const override;
-    AAX_Result GetCurrentTickPosition(int64_t* ticks) const override;
-    AAX_Result GetCurrentNativeSampleLocation(int64_t* sample) const override;
-
-    double tempo = 120.0;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    bool playing = false;
-    int64_t ticks = 0;
-    int64_t sample = 0;
-};
-
-// A MIDI node: the packets of the block, the packets posted to it, and its transport.
-class FakeMidiNode : public AAX_IMIDINode {
-public:
-    FakeMidiNode() { posted.reserve(64); }
-    AAX_CMidiStream* GetNodeBuffer() override;
-    AAX_Result PostMIDIPacket(AAX_CMidiPacket* packet) override;
-    AAX_ITransport* GetTransport() override { return &transport; }
-
-    std::vector<AAX_CMidiPacket> packets;
-    std::vector<AAX_CMidiPacket> posted;
-    FakeTransport transport;
-
-private:
-    AAX_CMidiStream mStream{};
-};
 
 class FakeViewContainer : public AAX_IViewContainer {
 public:
@@ -74,32 +29,6 @@ public:
 private:
     uintptr_t mWindow;
 };
-
-// One render block's context with its own buffers: every output starts with `stale` in each sample.
-struct RenderBlock {
-    explicit RenderBlock(int32_t frames, float rate = 48000.0f, float stale = 0.25f);
-    RenderBlock(const RenderBlock&) = delete;
-    RenderBlock& operator=(const RenderBlock&) = delete;
-
-    // Whether every sample of output channel `channel` equals `value`.
-    bool ChannelIs(int channel, float value) const;
-    // The largest magnitude in output channel `channel`.
-    float Peak(int channel) const;
-
-    int32_t bypass = 0;
-    float sampleRate;
-    int32_t length;
-    FakeMidiNode midiIn;
-    FakeMidiNode midiOut;
-    FakeMidiNode transportNode;
-    std::vector<std::vector<float>> inputs;
-    std::vector<std::vector<float>> outputs;
-    std::vector<float*> inputPointers;
-    std::vector<float*> outputPointers;
-    HostBridge_AlgContext context{};
-};
-
-AAX_CMidiPacket MidiPacket(uint32_t timestamp, std::vector<unsigned char> bytes, bool immediate = false);
 
 // The test instrument library, opened beside the host's own load (the same module), with its setup
 // reset to the defaults.

@@ -110,11 +110,11 @@ TEST(Host, FillsTheProcessContextFromTheTransport)
                           Case{false, 480000, "context state=0x2600 rate=48000 tempo=120 signature=3/8 quarters=0.5 samples=4410"}}) {
         f.synth.ClearLog();
         RenderBlock block;
-        block.midi.transport.playing = c.playing;
-        block.midi.transport.ticks = c.ticks;
-        block.midi.transport.numerator = 3;
-        block.midi.transport.denominator = 8;
-        block.midi.transport.samples = 4410;
+        block.transportNode.transport.playing = c.playing;
+        block.transportNode.transport.ticks = c.ticks;
+        block.transportNode.transport.numerator = 3;
+        block.transportNode.transport.denominator = 8;
+        block.transportNode.transport.sample = 4410;
         f.host->Process(block.Context());
         EXPECT_TRUE(f.synth.Logged(c.line)) << f.synth.Log();
     }
