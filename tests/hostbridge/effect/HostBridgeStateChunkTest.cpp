@@ -78,7 +78,7 @@ private:
     FixedRateController mController{48000.0f};
 };
 
-
+uint32_t LengthAt(const std::vector<char>& data, size_t at)
 {
     uint32_t length = 0;
     std::memcpy(&length, data.data() + at, sizeof length);

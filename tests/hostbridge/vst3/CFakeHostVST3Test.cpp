@@ -125,8 +125,8 @@ TEST(Host, LongBlocksArePlayedInPiecesAndSoundThroughout)
     HostFixture f;
     RenderBlock block(1024);
     block.midi.Add(700, 0x90, 60, 127);
-    block.midi.transport.ticks = 960000;
-    block.midi.transport.samples = 4800;
+    block.transportNode.transport.ticks = 960000;
+    block.transportNode.transport.sample = 4800;
     f.host->Process(block.Context());
     EXPECT_EQ(f.synth.CountOf("process samples=256 "), 4) << f.synth.Log();
     // Each piece starts where the one before it ended: 256 samples at 48 kHz and 120 bpm are 0.0107 quarters.
