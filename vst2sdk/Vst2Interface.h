@@ -220,8 +220,14 @@ static_assert(sizeof(VstEvent) == 32 && sizeof(VstMidiEvent) == 32);
 struct VstEvents {
     VstInt32 numEvents;
     VstIntPtr reserved;
-    VstEvent* events[2];
+    VstEvent* events[2]; // runs on for numEvents entries
 };
+
+// The list's numEvents entries, read past the two that the declaration names.
+inline VstEvent* const* EventsOf(const VstEvents& list)
+{
+    return list.events;
+}
 
 static_assert(sizeof(void*) != 8 || (sizeof(VstEvents) == 32 && sizeof(VstMidiSysexEvent) == 48 &&
                                      sizeof(VstTimeInfo) == 88 && sizeof(ERect) == 8));

@@ -318,8 +318,9 @@ private:
 #endif
         if (HalvionTestRecord* record = Record())
             record->lastEventListSize = events->numEvents;
+        VstEvent* const* list = EventsOf(*events);
         for (VstInt32 i = 0; i < events->numEvents; ++i) {
-            const VstEvent* event = events->events[i];
+            const VstEvent* event = list[i];
             if (event == nullptr)
                 continue;
             if (HalvionTestRecord* record = Record(); record != nullptr && record->numEvents < record->kMaxEvents) {

@@ -99,9 +99,10 @@ void CFakeHostVST2::PostOutputEvents(const VstEvents* events)
         events == nullptr)
         return;
     const VstInt32 count = std::min(events->numEvents, kMaxOutputEvents);
+    VstEvent* const* list = EventsOf(*events);
     for (VstInt32 i = 0; i < count; ++i) {
         AAX_CMidiPacket packet;
-        if (MidiPacketFromEvent(events->events[i], packet))
+        if (MidiPacketFromEvent(list[i], packet))
             context->mMidiOut->PostMIDIPacket(&packet);
     }
 }
