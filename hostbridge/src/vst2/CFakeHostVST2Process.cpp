@@ -87,8 +87,11 @@ void CFakeHostVST2::PushInputEvents(AAX_IMIDINode* node)
         CLog::Error("midi", "VST2 > ", stream->mBufferSize - room, " of ", stream->mBufferSize,
                     " MIDI packets of the block dropped: the event list holds ", room);
     mInputEvents.Clear();
-    for (uint32_t i = 0; i < stream->mBufferSize && mInputEvents.Add(stream->mBuffer[i]); ++i)
+    for (uint32_t i = 0; i < stream->mBufferSize; ++i) {
+        if (!mInputEvents.Add(stream->mBuffer[i]))
+            break;
         CLog::Error("midi", "VST2 > Push Input Event... NdNode = ", stream->mBufferSize);
+    }
     Dispatch(effProcessEvents, 0, 0, mInputEvents.Events());
 }
 

@@ -1,5 +1,6 @@
 // The hostbridge modules end to end, each case in separate aaxhost processes: the hosted instrument is
 // installed where the module looks for it, played, automated, saved and loaded, and shown.
+#include "InstrumentInstall.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
@@ -61,18 +62,8 @@ std::string ParameterLines(const std::string& output)
 // A machine with Program Files folders of its own, where the hosted instrument is installed.
 class InstalledInstrument : public ::testing::Test {
 public:
-    // The instrument's module at "VstPlugins/Halvion V3.EXT" (a bundle for VST 3).
-    void InstallVst3(const std::string& module)
-    {
-        const fs::path folder = fs::path(programFiles) / "VstPlugins" / "Halvion V3.vst3" / "Contents" / "x86_64-linux";
-        fs::create_directories(folder);
-        fs::create_symlink(module, folder / "Halvion V3.so");
-    }
-    void InstallVst2(const std::string& module)
-    {
-        fs::create_directories(fs::path(programFiles) / "VstPlugins");
-        fs::create_symlink(module, fs::path(programFiles) / "VstPlugins" / "Halvion V3.so");
-    }
+    void InstallVst3(const std::string& module) { HostBridgeTesting::InstallInstrument(programFiles, true, module); }
+    void InstallVst2(const std::string& module) { HostBridgeTesting::InstallInstrument(programFiles, false, module); }
     // aaxhost VERB with the machine's folders and the scripted synth's settings.
     ProgramRun Host(const std::string& arguments, const std::string& synthConfig = "")
     {

@@ -3,6 +3,7 @@
 // A hostbridge module loaded into this process as an AAX host loads it, over a real hosted plug-in
 // installed where the module looks for it, in Program Files of the test's own.
 #include "EffectInstance.h"
+#include "InstrumentInstall.h"
 #include "PlugInLibrary.h"
 
 #include "support/TempFolder.h"
@@ -37,12 +38,7 @@ class InstalledBridge {
 public:
     explicit InstalledBridge(const Kind& kind) : mKind(kind)
     {
-        const fs::path plugins = fs::path(mFolder.Path()) / "VstPlugins";
-        fs::path module = plugins / "Halvion V3.so";
-        if (std::string(kind.name) == "vst3")
-            module = plugins / "Halvion V3.vst3" / "Contents" / "x86_64-linux" / "Halvion V3.so";
-        fs::create_directories(module.parent_path());
-        fs::create_symlink(kind.instrument, module);
+        const fs::path module = InstallInstrument(mFolder.Path(), std::string(kind.name) == "vst3", kind.instrument);
         mInstrument = dlopen(module.c_str(), RTLD_NOW);
     }
     ~InstalledBridge()
