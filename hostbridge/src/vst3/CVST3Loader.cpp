@@ -42,20 +42,21 @@ void ReleaseAndClear(Interface*& object)
     object = nullptr;
 }
 
-// Made as a component and asked for its processor, as VST 3 hosts do (some factories make nothing else);
-// made as a processor for a factory that answers only that.
-IAudioProcessor* CreateProcessor(IPluginFactory& factory, const TUID classId)
+// Made as a component and asked for its processor, as VST 3 hosts do; made as a processor and asked for
+// its component for a factory that makes nothing else.
+void CreatePlugIn(IPluginFactory& factory, const TUID classId, IComponent*& component, IAudioProcessor*& processor)
 {
-    void* component = nullptr;
-    if (factory.createInstance(classId, IComponent::iid, &component) == kResultOk && component != nullptr) {
-        auto* processor = QueryOrNull<IAudioProcessor>(static_cast<IComponent*>(component));
-        static_cast<IComponent*>(component)->release();
-        return processor;
+    void* made = nullptr;
+    if (factory.createInstance(classId, IComponent::iid, &made) == kResultOk && made != nullptr) {
+        component = static_cast<IComponent*>(made);
+        processor = QueryOrNull<IAudioProcessor>(component);
+        return;
     }
-    void* processor = nullptr;
-    if (factory.createInstance(classId, IAudioProcessor::iid, &processor) == kResultOk)
-        return static_cast<IAudioProcessor*>(processor);
-    return nullptr;
+    made = nullptr;
+    if (factory.createInstance(classId, IAudioProcessor::iid, &made) == kResultOk && made != nullptr) {
+        processor = static_cast<IAudioProcessor*>(made);
+        component = QueryOrNull<IComponent>(processor);
+    }
 }
 
 } // namespace
@@ -66,19 +67,14 @@ CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, A
 {
     if (factory == nullptr)
         return;
-    mProcessor = CreateProcessor(*factory, classInfo.cid);
-    if (mProcessor != nullptr) {
-        mController = QueryOrNull<IEditController>(mProcessor);
-        if (mController == nullptr) {
-            if (IComponent* component = QueryOrNull<IComponent>(mProcessor)) {
-                TUID controllerId{};
-                void* controller = nullptr;
-                if (component->getControllerClassId(controllerId) == kResultOk &&
-                    factory->createInstance(controllerId, IEditController::iid, &controller) == kResultOk)
-                    mController = static_cast<IEditController*>(controller);
-                component->release();
-            }
-        }
+    CreatePlugIn(*factory, classInfo.cid, mComponent, mProcessor);
+    if (mComponent != nullptr && mProcessor != nullptr) {
+        mController = QueryOrNull<IEditController>(mComponent);
+        TUID controllerId{};
+        void* controller = nullptr;
+        if (mController == nullptr && mComponent->getControllerClassId(controllerId) == kResultOk &&
+            factory->createInstance(controllerId, IEditController::iid, &controller) == kResultOk)
+            mController = static_cast<IEditController*>(controller);
     }
     mUsable = Init();
     if (!mUsable)
@@ -89,10 +85,9 @@ CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, A
 bool CVST3Loader::Init()
 {
     std::printf("Init\n");
-    mComponent = QueryOrNull<IComponent>(mProcessor);
     mUnitInfo = QueryOrNull<IUnitInfo>(mController);
     mMidiMapping = QueryOrNull<IMidiMapping>(mController);
-    if (mComponent == nullptr)
+    if (mComponent == nullptr || mProcessor == nullptr)
         return false;
     mComponentInitialized = true;
     if (mComponent->initialize(static_cast<IHostApplication*>(this)) != kResultOk)
@@ -107,14 +102,14 @@ bool CVST3Loader::Init()
                 return false;
         }
         mController->setComponentHandler(this);
-        IConnectionPoint* processorPoint = QueryOrNull<IConnectionPoint>(mProcessor);
+        IConnectionPoint* componentPoint = QueryOrNull<IConnectionPoint>(mComponent);
         IConnectionPoint* controllerPoint = QueryOrNull<IConnectionPoint>(mController);
-        if (processorPoint != nullptr && controllerPoint != nullptr) {
-            processorPoint->connect(controllerPoint);
-            controllerPoint->connect(processorPoint);
+        if (componentPoint != nullptr && controllerPoint != nullptr) {
+            componentPoint->connect(controllerPoint);
+            controllerPoint->connect(componentPoint);
             mConnected = true;
         }
-        ReleaseAndClear(processorPoint);
+        ReleaseAndClear(componentPoint);
         ReleaseAndClear(controllerPoint);
         MemoryStream state;
         if (mComponent->getState(&state) == kResultOk) {
@@ -535,13 +530,13 @@ void CVST3Loader::Terminate()
     mTimer.reset();
     mProcessData.unprepare();
     if (mConnected) {
-        IConnectionPoint* processorPoint = QueryOrNull<IConnectionPoint>(mProcessor);
+        IConnectionPoint* componentPoint = QueryOrNull<IConnectionPoint>(mComponent);
         IConnectionPoint* controllerPoint = QueryOrNull<IConnectionPoint>(mController);
-        if (processorPoint != nullptr && controllerPoint != nullptr) {
-            processorPoint->disconnect(controllerPoint);
-            controllerPoint->disconnect(processorPoint);
+        if (componentPoint != nullptr && controllerPoint != nullptr) {
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
         }
-        ReleaseAndClear(processorPoint);
+        ReleaseAndClear(componentPoint);
         ReleaseAndClear(controllerPoint);
         mConnected = false;
     }
@@ -558,9 +553,9 @@ void CVST3Loader::Terminate()
     }
     ReleaseAndClear(mUnitInfo);
     ReleaseAndClear(mMidiMapping);
+    ReleaseAndClear(mProcessor);
     ReleaseAndClear(mController);
     ReleaseAndClear(mComponent);
-    ReleaseAndClear(mProcessor);
     mInputEvents.reset();
     mOutputEvents.reset();
 }

@@ -123,8 +123,13 @@ private:
     void Terminate();
 
     AAX_CEffectParameters* mOwner;
-    Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
+    // The plug-in's objects, one reference each. The component is the object made for the plug-in and is
+    // kept for its whole life: every call but the processing goes to it, and the controller is asked of it.
+    // The processor may be an object of its own that keeps no reference on the component, so it gets only
+    // the IAudioProcessor calls. Released in the reverse order of creation, after terminate: the
+    // processor, the controller, the component last.
     Steinberg::Vst::IComponent* mComponent = nullptr;
+    Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
     Steinberg::Vst::IEditController* mController = nullptr;
     Steinberg::Vst::IUnitInfo* mUnitInfo = nullptr;
     Steinberg::Vst::IMidiMapping* mMidiMapping = nullptr;

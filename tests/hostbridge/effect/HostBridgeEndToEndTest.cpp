@@ -97,6 +97,25 @@ TEST_F(InstalledInstrument, APhraseSoundsAndItsAutomationReachesThePlugin)
     EXPECT_EQ(WavPeak(wav), 0.0);
 }
 
+// Some frameworks make the processor an object of its own beside the component: such a plug-in plays and
+// offers its parameters like any other, and no call reaches its component after it is gone.
+TEST_F(InstalledInstrument, APluginWhoseProcessorIsAnObjectOfItsOwnPlaysAndListsItsParameters)
+{
+    InstallVst3(SCRIPTED_SYNTH_MODULE);
+    const std::string separate = "processor=separate";
+    const std::string wav = folder / "take.wav";
+    const ProgramRun run = Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(folder / "take.png"),
+                                separate);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_GT(WavPeak(wav), 0.05) << "the notes sound";
+    const ProgramRun listed = Host("parameters " + Quoted(kVst3Module), separate);
+    ASSERT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.output.find("Parameter 0 \"Volume\""), std::string::npos) << listed.output;
+    const std::string log = Vantrel::Testing::ReadFile(synthLog);
+    EXPECT_NE(log.find("separate processor created"), std::string::npos) << "the variant was hosted";
+    EXPECT_EQ(log.find("fault "), std::string::npos) << log;
+}
+
 TEST_F(InstalledInstrument, TheVst2KindPlaysItsInstrument)
 {
     InstallVst2(HALVION_VST2_MODULE);

@@ -64,6 +64,67 @@ INSTANTIATE_TEST_SUITE_P(
                     ClassCase{"FailingInitialize", "fail=component", "Vantrel", nullptr, -2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Some frameworks make the processor an object of its own that answers only IAudioProcessor and holds no
+// reference on the component: the component made for the plug-in answers everything but the processing,
+// for the plug-in's whole life, and goes last.
+struct SeparateProcessorCase {
+    const char* name;
+    const char* script;
+    bool controllerOfItsOwn;
+};
+
+class SeparateProcessorPlugIn : public testing::TestWithParam<SeparateProcessorCase> {};
+
+std::vector<unsigned char> SavedState(CFakeHostVST3& host)
+{
+    int32_t size = 0;
+    host.GetState(&size, nullptr);
+    std::vector<unsigned char> chunk(static_cast<size_t>(size));
+    host.GetState(&size, chunk.data());
+    return chunk;
+}
+
+TEST_P(SeparateProcessorPlugIn, PlaysListsItsParametersKeepsItsStateAndIsConnected)
+{
+    HostFixture f(GetParam().script);
+    const ScriptedSynthSession& s = f.synth;
+    EXPECT_EQ(f.host->GetParameterCount(), 7);
+    std::string name;
+    float value = 0;
+    EXPECT_TRUE(f.host->GetParameterInfo(0, &name, &value));
+    EXPECT_EQ(name, "Volume");
+    for (const char* line : {"component connect result=0", "controller connect result=0", "controller notify id=hello"})
+        EXPECT_TRUE(s.Logged(line)) << line << "\n" << s.Log();
+
+    RenderBlock block;
+    EXPECT_TRUE(f.synth.Fire("edit 0 0.3"));
+    f.PlayNote(block);
+    EXPECT_GT(block.Peak(0), 0.0f) << s.Log();
+    const std::vector<unsigned char> saved = SavedState(*f.host);
+    EXPECT_TRUE(f.synth.Fire("edit 0 0.9"));
+    RenderBlock changed;
+    f.PlayNote(changed);
+    EXPECT_NE(SavedState(*f.host), saved);
+    EXPECT_TRUE(f.host->SetState(static_cast<int32_t>(saved.size()), saved.data()));
+    EXPECT_EQ(SavedState(*f.host), saved) << "the component took its state back";
+
+    f.End();
+    EXPECT_EQ(s.CountOf("fault "), 0) << s.Log();
+    EXPECT_LT(s.LineOf("component terminate"), s.LineOf("separate processor destroyed")) << s.Log();
+    EXPECT_LT(s.LineOf("separate processor destroyed"), s.LineOf("processor destroyed")) << "the component last";
+    if (GetParam().controllerOfItsOwn) {
+        EXPECT_LT(s.LineOf("separate processor destroyed"), s.LineOf("controller destroyed"));
+        EXPECT_LT(s.LineOf("controller destroyed"), s.LineOf("processor destroyed"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptedSynth, SeparateProcessorPlugIn,
+    testing::Values(SeparateProcessorCase{"ControllerOfItsOwn", "processor=separate", true},
+                    SeparateProcessorCase{"ComponentIsTheController", "processor=separate controller=single", false},
+                    SeparateProcessorCase{"MadeOnlyAsComponent", "processor=separate creates=component", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Host, AMissingModuleGivesEmptyAnswers)
 {
     FixedRateController rate(48000.0f);
