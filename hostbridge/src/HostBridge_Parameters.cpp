@@ -288,12 +288,13 @@ AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id
 void HostBridge_Parameters::ForwardToHostedPlugin(uint32_t index, double value)
 {
     // Compared with the hosted plug-in's current value, so that a change back to the default is
-    // forwarded and the echo of the plug-in's own edit is not; a NaN there counts as equal.
+    // forwarded and the echo of the plug-in's own edit is not; a NaN there equals nothing, so the
+    // change is forwarded and gives the parameter a value again.
     std::string name;
     float described = 0.0f;
     double current = 0.0;
     mFakeHost->GetParameterInfo(index, &name, &described);
-    if (!mFakeHost->GetParameterValue(index, &current) || std::isnan(current) || value == current)
+    if (!mFakeHost->GetParameterValue(index, &current) || value == current)
         return;
     CLog::Debug("parameters", "HostBridge_Parameters::UpdateParameterNormalizedValue", " Update parameter ", name,
                 " from ", current, " to ", value);

@@ -2,7 +2,8 @@
 // its state as one chunk, and an X11 editor window that shows them. The same source builds the test
 // instruments: HALVION_TEST_HOOKS makes it configurable, makes it record what the host does and keeps
 // its editor windowless; HALVION_ENTRY_* choose the exported entries; HALVION_KEEPS_LAST_EVENT_LIST makes
-// it forget, at each effProcessEvents, the events an earlier call of the block gave, as many instruments do.
+// it forget, at each effProcessEvents, the events an earlier call of the block gave, as many instruments do;
+// HALVION_SORTS_EVENT_LIST makes it sort the list's pointers by time in place before it reads them.
 #include "HalvionTestHooks.h"
 
 #ifndef HALVION_TEST_HOOKS
@@ -318,6 +319,13 @@ private:
 #endif
         if (HalvionTestRecord* record = Record())
             record->lastEventListSize = events->numEvents;
+#ifdef HALVION_SORTS_EVENT_LIST
+        // The list is the host's writable memory; some effects order it where it lies.
+        VstEvent** writable = const_cast<VstEvent**>(EventsOf(*events));
+        std::stable_sort(writable, writable + events->numEvents, [](const VstEvent* a, const VstEvent* b) {
+            return a != nullptr && (b == nullptr || a->deltaFrames < b->deltaFrames);  // nulls last
+        });
+#endif
         VstEvent* const* list = EventsOf(*events);
         for (VstInt32 i = 0; i < events->numEvents; ++i) {
             const VstEvent* event = list[i];

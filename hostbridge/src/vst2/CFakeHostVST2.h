@@ -92,6 +92,7 @@ private:
     std::atomic<AAX_IViewContainer*> mViewContainer{nullptr};
     bool resizePending = true;
     // The latest window size that the effect asked for, from any thread; the GUI's timer applies it.
+    // Each editor starts without one.
     std::atomic<EditorSize> mRequestedSize{};
     // Set only while Process runs, and then only its thread posts the effect's events.
     std::atomic<HostBridge_AlgContext*> mContext{nullptr};

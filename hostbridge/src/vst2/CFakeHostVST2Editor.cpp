@@ -19,13 +19,16 @@ void CFakeHostVST2::CloseEditor()
         Dispatch(effEditClose);
     }
     mViewContainer.store(nullptr);
-    mRequestedSize.store({});
     resizePending = false;
 }
 
 void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container)
 {
     resizePending = true;
+    // A request still pending belongs to an earlier editor: the effect may have found that editor's
+    // container just before it closed, and stored its request after. Dropped before the container is
+    // published, so that only requests made while this editor is open count.
+    mRequestedSize.store({});
     mViewContainer.store(container);
     if (mEffect == nullptr || container == nullptr)
         return;

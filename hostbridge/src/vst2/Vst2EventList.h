@@ -9,13 +9,12 @@
 
 // The incoming MIDI of one block as one VstEvents list, in room made at construction: a VST 2 effect
 // takes one list per block, and many effects forget at each effProcessEvents call what an earlier call
-// gave them. Clear and Add run on the render thread and allocate nothing.
+// gave them. The effect gets the list as writable memory and may reorder its pointers: Add sets the
+// pointer of each event it adds. Clear and Add run on the render thread and allocate nothing.
 class CVst2EventList {
 public:
     // Most events of one block; as many as the VST 3 host's event list holds.
     static constexpr int32_t kRoom = 2048;
-
-    CVst2EventList();
 
     void Clear() { mList->numEvents = 0; }
     // False, leaving the list as it was, when it is full.
@@ -33,5 +32,5 @@ private:
     };
     static_assert(offsetof(List, events) == offsetof(VstEvents, events));
 
-    std::unique_ptr<List> mList;
+    std::unique_ptr<List> mList = std::make_unique<List>();
 };

@@ -118,7 +118,7 @@ TEST(HostBridgeParameters, ChangesAreForwardedWhenTheyDifferFromTheHostedCurrent
         {"below 0", "0", -5.0, 0.8, 0.0, AAX_SUCCESS},
         {"infinity", "0", kInfinity, 0.8, 1.0, AAX_SUCCESS},
         {"the plug-in's own edit out of range", "0", 2.1, 2.1, 1.0, AAX_SUCCESS},
-        {"the plug-in's current value is NaN", "0", 0.5, kNaN, kNone, AAX_SUCCESS},
+        {"the plug-in's current value is NaN", "0", 0.5, kNaN, 0.5, AAX_SUCCESS},
     };
     for (const Case& c : cases) {
         HostCounts counts;

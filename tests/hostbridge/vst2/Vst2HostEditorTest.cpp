@@ -76,6 +76,37 @@ TEST_F(Vst2Editor, EffectsWindowSizeIsAppliedAtTheNextTimerOnlyWhenPositiveAndOp
     host->CloseEditor();
 }
 
+// A request still pending when the next editor opens was the closed editor's: a render thread that
+// found the container just before CloseEditor stores it after the close cleared the pending one. The
+// host's calls alone cannot order that store after the close, so one row leaves the request pending by
+// opening the next container over the open one.
+TEST_F(Vst2Editor, TheNextEditorOpensAtItsOwnSizeNotAtAnEarlierRequest)
+{
+    LogCapture log("");
+    Open();
+    const struct {
+        const char* what;
+        bool closesFirst;
+    } cases[] = {{"closed, then opened", true}, {"opened over the open editor", false}};
+    for (const auto& c : cases) {
+        FakeViewContainer closing{0x4a00007};
+        FakeViewContainer next{0x4a00008};
+        host->CreateGUI(&closing);
+        host->TimerWakeup();
+        EXPECT_EQ(SizeWindow(700, 300), 1);  // never taken by the editor it was meant for
+        if (c.closesFirst)
+            host->CloseEditor();
+        host->CreateGUI(&next);
+        host->TimerWakeup();
+        EXPECT_EQ(closing.sizes, (Sizes{{300.0f, 400.0f}})) << c.what;
+        EXPECT_EQ(next.sizes, (Sizes{{300.0f, 400.0f}})) << c.what << ": the editor's own rectangle";
+        EXPECT_EQ(SizeWindow(800, 600), 1);  // the open editor's own request still goes through
+        host->TimerWakeup();
+        EXPECT_EQ(next.sizes, (Sizes{{300.0f, 400.0f}, {600.0f, 800.0f}})) << c.what;
+        host->CloseEditor();
+    }
+}
+
 TEST_F(Vst2Editor, EffectWithoutRectangleLeavesTheSizesAlone)
 {
     instrument.Setup().hasEditor = false;

@@ -115,6 +115,39 @@ TEST(Vst2EventListRoom, PacketsBeyondItAreDroppedWithOneLogLine)
               1u);
 }
 
+// An instrument that sorts the pointers of the list it is given, in place, still receives each
+// block's own events in the blocks after.
+TEST(Vst2EventListReordered, EachBlockStillCarriesItsOwnEvents)
+{
+    TestInstrument instrument(VST2_SORTS_EVENT_LIST);
+    LogCapture log("");
+    RecordingOwner owner;
+    CFakeHostVST2 host(&owner, instrument.Path());
+    host.Init();
+    using Event = std::pair<VstInt32, int>;  // deltaFrames, note
+    // Each block's packets, latest first, so that the instrument reorders every list it gets.
+    const std::vector<std::vector<Event>> blocks = {
+        {{90, 60}, {50, 62}, {10, 64}}, {{5, 65}}, {{120, 67}, {80, 69}, {40, 71}, {0, 72}}, {{70, 74}, {30, 76}},
+        {{60, 77}, {20, 79}, {10, 81}},
+    };
+    for (const std::vector<Event>& packets : blocks) {
+        RenderBlock block(128);
+        for (const auto& [time, note] : packets)
+            block.midiIn.packets.push_back(
+                MidiPacket(static_cast<uint32_t>(time), {0x90, static_cast<unsigned char>(note), 100}));
+        instrument.Record().numEvents = 0;
+        host.Process(&block.context);
+
+        std::vector<Event> received;
+        const HalvionTestRecord& record = instrument.Record();
+        for (int i = 0; i < record.numEvents; ++i)
+            received.emplace_back(record.events[i].deltaFrames, record.events[i].midiData[1]);
+        const std::vector<Event> expected(packets.rbegin(), packets.rend());
+        EXPECT_EQ(received, expected) << "the block of " << packets.size() << " events";
+    }
+    host.Quit();
+}
+
 // An instrument that keeps only the latest list of a block, as many do: what sounds is what the
 // block's packets say.
 class Vst2OneListPerBlock : public testing::Test {
