@@ -34,7 +34,7 @@ void WriteConfirmFile(const boost::filesystem::path& confirmFile, int64_t size, 
         throw boost::property_tree::json_parser_error("cannot write file", confirmFile.string(), 0);
 }
 
-int64_t ReadConfirmedSize(const boost::filesystem::path& confirmFile)
+ConfirmRecord ReadConfirmRecord(const boost::filesystem::path& confirmFile)
 {
     const FileDescriptor input = OpenRegularFile(confirmFile.string(), O_RDONLY);
     if (!input.IsValid())
@@ -50,7 +50,12 @@ int64_t ReadConfirmedSize(const boost::filesystem::path& confirmFile)
         throw std::runtime_error(SystemErrorText());
     boost::property_tree::ptree tree;
     ReadBoundedJson(text, tree);
-    return tree.get<int64_t>("size", 0);
+    return {tree.get<int64_t>("size", 0), tree.get<std::string>("checksum", "")};
+}
+
+int64_t ReadConfirmedSize(const boost::filesystem::path& confirmFile)
+{
+    return ReadConfirmRecord(confirmFile).size;
 }
 
 } // namespace Vantrel::UpdateManager

@@ -19,8 +19,16 @@ void WriteConfirmFile(const boost::filesystem::path& confirmFile, int64_t size, 
 // A confirm file holds two short members; anything much larger is not one.
 inline constexpr std::size_t kLargestConfirmFile = 64 * 1024;
 
-// The "size" member, a number or a string of digits; 0 when missing or unreadable. Throws when the file
-// is no regular file, cannot be read, is larger than kLargestConfirmFile or is not JSON.
+struct ConfirmRecord {
+    int64_t size = 0;     // 0 when missing or unreadable
+    std::string checksum; // empty when missing
+};
+
+// The "size" member, a number or a string of digits, and the "checksum". Throws when the file is no
+// regular file, cannot be read, is larger than kLargestConfirmFile or is not JSON.
+ConfirmRecord ReadConfirmRecord(const boost::filesystem::path& confirmFile);
+
+// The "size" member of ReadConfirmRecord.
 int64_t ReadConfirmedSize(const boost::filesystem::path& confirmFile);
 
 } // namespace Vantrel::UpdateManager

@@ -4,11 +4,14 @@
 #include "ConfirmFile.h"
 #include "RegularFile.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <exception>
 
 namespace Vantrel::UpdateManager {
 namespace {
@@ -35,16 +38,41 @@ bool MoveWithoutReplacing(const boost::filesystem::path& from, const boost::file
     return false;
 }
 
+// Whether the confirm file beside a download names the release; false when it cannot be read.
+bool ConfirmsRelease(const boost::filesystem::path& confirmFile, int64_t releaseSize, const std::string& releaseChecksum)
+{
+    try {
+        const ConfirmRecord record = ReadConfirmRecord(confirmFile);
+        return record.size == releaseSize && record.checksum == releaseChecksum;
+    } catch (const std::exception& error) {
+        CLog::Warning(kCategory, "Cannot read ", confirmFile.string(), ": ", error.what());
+        return false;
+    }
+}
+
 } // namespace
 
-void AdoptEarlierDownload(const boost::filesystem::path& sharedFolder, const boost::filesystem::path& installer)
+bool HasEarlierDownload(const boost::filesystem::path& sharedFolder, const boost::filesystem::path& installer)
 {
-    if (installer.empty() || installer.parent_path() == sharedFolder)
+    return !installer.empty() && installer.parent_path() != sharedFolder &&
+           IsRegularFile(sharedFolder / installer.filename());
+}
+
+void AdoptEarlierDownload(const boost::filesystem::path& sharedFolder, const boost::filesystem::path& installer,
+                          int64_t releaseSize, const std::string& releaseChecksum)
+{
+    if (!HasEarlierDownload(sharedFolder, installer))
         return;
-    if (MoveWithoutReplacing(sharedFolder / installer.filename(), installer)) {
-        const boost::filesystem::path confirmFile = ConfirmFilePathOf(installer);
-        MoveWithoutReplacing(sharedFolder / confirmFile.filename(), confirmFile);
+    const boost::filesystem::path download = sharedFolder / installer.filename();
+    const boost::filesystem::path downloadConfirmFile = ConfirmFilePathOf(download);
+    boost::system::error_code error;
+    if (boost::filesystem::symlink_status(downloadConfirmFile, error).type() != boost::filesystem::file_not_found &&
+        !ConfirmsRelease(downloadConfirmFile, releaseSize, releaseChecksum)) {
+        CLog::Info(kCategory, "Download ", download.string(), " left where it is: its confirm file is not of this release");
+        return;
     }
+    if (MoveWithoutReplacing(download, installer))
+        MoveWithoutReplacing(downloadConfirmFile, ConfirmFilePathOf(installer));
 }
 
 } // namespace Vantrel::UpdateManager

@@ -112,14 +112,15 @@ HttpClient& HttpClient::OpenUntil(const std::string& url, Clock::time_point answ
     const std::string address = WithDefaultScheme(url);
     const Poco::URI uri(address);
     CLog::Debug(kCategory, "Request URI: ", WithoutUserInfo(uri.toString()));
+    mSession.reset(); // without keep-alive, every request has a connection of its own
     try {
-        UseSessionFor(uri);
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, RequestTarget(address),
                                        Poco::Net::HTTPMessage::HTTP_1_1);
+        request.setHost(uri.getHost(), uri.getPort());
         AddBasicAuthentication(uri, request);
         if (const int64_t offset = mResumeOffset; offset > 0)
             request.set("Range", "bytes=" + std::to_string(offset) + "-");
-        SendAndReadHeader(request, answerDeadline);
+        SendAndReadHeader(uri, request, answerDeadline);
     } catch (const std::exception& error) {
         CLog::Error(kCategory, "Error connecting to ", WithoutUserInfo(url), " : ",
                     WithoutCredentialsOf(url, ExceptionText(error)));
@@ -131,24 +132,20 @@ HttpClient& HttpClient::OpenUntil(const std::string& url, Clock::time_point answ
     return *this;
 }
 
-void HttpClient::UseSessionFor(const Poco::URI& uri)
+// One deadline covers the whole request, from before the connect: the connect, the TLS handshake, the
+// request and the response header, however slowly each of their bytes arrives. It is the end of the
+// first rate window, which starts there too, or the answer's deadline when that comes first.
+void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest& request,
+                                   Clock::time_point answerDeadline)
 {
-    if (mSession && SessionServes(*mSession, uri))
-        return;
-    mSession = MakeSession(uri, Poco::Timespan(std::chrono::microseconds(mLimits.timeout).count()));
-}
-
-// The rate window starts when the request has gone, and the header is part of it: the whole header must
-// come within the first window (and before the answer's deadline), however slowly each byte arrives.
-void HttpClient::SendAndReadHeader(Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline)
-{
-    mSession->sendRequest(request);
-    const auto sent = Clock::now();
+    const auto start = Clock::now();
     Poco::Net::HTTPResponse response;
     std::istream* received = nullptr;
     {
-        const ReceiveDeadline headerDeadline(SocketDescriptor(), std::min(sent + mLimits.rateWindow, answerDeadline));
+        ReceiveDeadline headerDeadline(std::min(start + mLimits.rateWindow, answerDeadline));
         try {
+            mSession = ConnectSession(uri, mLimits.timeout, headerDeadline);
+            mSession->sendRequest(request);
             received = &mSession->receiveResponse(response);
         } catch (const Poco::Exception&) {
             if (headerDeadline.Expired())
@@ -179,7 +176,7 @@ void HttpClient::SendAndReadHeader(Poco::Net::HTTPRequest& request, Clock::time_
         CheckRangeNotSatisfiable(response);
     if (mStatus == Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT)
         ReadRangeStart(response);
-    mRateWindowStart = sent;
+    mRateWindowStart = start;
     mRateWindowBytes = -static_cast<int64_t>(header.view().size()); // the header's bytes count in the first window
     UpdateProgress();
 }

@@ -38,8 +38,8 @@ struct HttpLimits {
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     // A response that moves fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
     // server that trickles a byte now and then would otherwise hold the client for as long as it likes.
-    // The first window starts when the request has gone and takes in the header, which must be whole by
-    // its end.
+    // The first window starts before the connect and takes in the connect, the TLS handshake, the request
+    // and the header, which must all be done by its end.
     int64_t minimumBytes = 1024;
     std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
     // GetJson: the whole query, connect to last byte, and the largest answer it takes.
@@ -102,8 +102,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     HttpClient& OpenUntil(const std::string& url, Clock::time_point answerDeadline);
-    void UseSessionFor(const Poco::URI& uri);
-    void SendAndReadHeader(Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline);
+    void SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline);
     int SocketDescriptor() const;
     void CheckRangeNotSatisfiable(const Poco::Net::HTTPResponse& response);
     void ReadRangeStart(const Poco::Net::HTTPResponse& response);
@@ -116,7 +115,7 @@ private:
     bool ExpectedEndReached() const;
 
     const HttpLimits mLimits;
-    std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for the first address, remade when it changes
+    std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for each request, over a connection of its own
     std::istream* mBody = nullptr;                           // owned by the session
     std::vector<char> mChunk;
     Clock::time_point mRateWindowStart;

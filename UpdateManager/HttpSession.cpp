@@ -1,8 +1,15 @@
 #include "HttpSession.h"
 
+#include "ReceiveDeadline.h"
+
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/SecureStreamSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/Timespan.h>
+
+#include <algorithm>
 
 namespace Vantrel::UpdateManager {
 namespace {
@@ -11,8 +18,8 @@ constexpr const char* kPlainScheme = "http";
 constexpr const char* kSecureScheme = "https";
 
 // Verifies the server's certificate chain against the system's store and its name against the host.
-// Strict, because the relaxed mode skips the name check for a local host. Made for each session, so
-// that the store is read as it stands when the session starts.
+// Strict, because the relaxed mode skips the name check for a local host. Made for each connection, so
+// that the store is read as it stands when the connection starts.
 Poco::Net::Context::Ptr VerifyingClientContext()
 {
     Poco::Net::Context::Params params;
@@ -23,25 +30,44 @@ Poco::Net::Context::Ptr VerifyingClientContext()
     return context;
 }
 
-} // namespace
-
-std::unique_ptr<Poco::Net::HTTPClientSession> MakeSession(const Poco::URI& uri, Poco::Timespan timeout)
+Poco::Timespan AsTimespan(std::chrono::microseconds duration)
 {
-    std::unique_ptr<Poco::Net::HTTPClientSession> session;
-    if (uri.getScheme() == kPlainScheme)
-        session = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
-    else if (uri.getScheme() == kSecureScheme)
-        session = std::make_unique<Poco::Net::HTTPSClientSession>(uri.getHost(), uri.getPort(), VerifyingClientContext());
-    else
-        throw Poco::UnknownURISchemeException(uri.getScheme());
-    session->setTimeout(timeout);
-    return session;
+    return Poco::Timespan(duration.count());
 }
 
-bool SessionServes(const Poco::Net::HTTPClientSession& session, const Poco::URI& uri)
+// The connect's own timeout, cut short by the deadline; at least a moment, so that a deadline that has
+// just passed fails the connect as a timeout.
+Poco::Timespan ConnectTimeout(std::chrono::milliseconds timeout, const ReceiveDeadline& deadline)
 {
-    return uri.getScheme() == (session.secure() ? kSecureScheme : kPlainScheme) && session.getHost() == uri.getHost()
-        && session.getPort() == uri.getPort();
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline.Deadline() - ReceiveDeadline::Clock::now());
+    return AsTimespan(std::max<std::chrono::microseconds>(std::min<std::chrono::microseconds>(left, timeout),
+                                                          std::chrono::milliseconds(1)));
+}
+
+} // namespace
+
+std::unique_ptr<Poco::Net::HTTPClientSession> ConnectSession(const Poco::URI& uri, std::chrono::milliseconds timeout,
+                                                             ReceiveDeadline& deadline)
+{
+    const bool secure = uri.getScheme() == kSecureScheme;
+    if (!secure && uri.getScheme() != kPlainScheme)
+        throw Poco::UnknownURISchemeException(uri.getScheme());
+    // The library's session would connect, and shake hands, inside its first send, out of the deadline's
+    // reach: so the connection is made here and handed to it.
+    Poco::Net::StreamSocket socket;
+    socket.connect(Poco::Net::SocketAddress(uri.getHost(), uri.getPort()), ConnectTimeout(timeout, deadline));
+    socket.setReceiveTimeout(AsTimespan(timeout));
+    socket.setSendTimeout(AsTimespan(timeout));
+    socket.setNoDelay(true);
+    deadline.Watch(socket.impl()->sockfd());
+    std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    if (secure)
+        session = std::make_unique<Poco::Net::HTTPClientSession>(
+            Poco::Net::SecureStreamSocket::attach(socket, uri.getHost(), VerifyingClientContext()));
+    else
+        session = std::make_unique<Poco::Net::HTTPClientSession>(socket);
+    session->setTimeout(AsTimespan(timeout));
+    return session;
 }
 
 } // namespace Vantrel::UpdateManager

@@ -1,20 +1,22 @@
 #pragma once
 
 #include <Poco/Net/HTTPClientSession.h>
-#include <Poco/Timespan.h>
 #include <Poco/URI.h>
 
+#include <chrono>
 #include <memory>
 
 namespace Vantrel::UpdateManager {
 
-// A session for the scheme, host and port of `uri`, with `timeout` for connecting, sending and
-// receiving. "http" gets a plain session; "https" a TLS session that verifies the server's certificate
-// against the system's certificate store and its host name. Any other scheme raises
-// Poco::UnknownURISchemeException.
-std::unique_ptr<Poco::Net::HTTPClientSession> MakeSession(const Poco::URI& uri, Poco::Timespan timeout);
+class ReceiveDeadline;
 
-// Whether `session` was made for the scheme, host and port of `uri`.
-bool SessionServes(const Poco::Net::HTTPClientSession& session, const Poco::URI& uri);
+// A session over a new connection to the scheme, host and port of `uri`. The connect waits `timeout` at
+// most, and never past `deadline`; the connection is then handed to `deadline`, so that the TLS handshake
+// ("https", which verifies the server's certificate against the system's certificate store and its host
+// name) and everything received afterwards end at its time. `timeout` bounds each send and each wait for
+// data. Any other scheme raises Poco::UnknownURISchemeException. The session's requests carry no "Host"
+// header of their own: the caller sets it.
+std::unique_ptr<Poco::Net::HTTPClientSession> ConnectSession(const Poco::URI& uri, std::chrono::milliseconds timeout,
+                                                             ReceiveDeadline& deadline);
 
 } // namespace Vantrel::UpdateManager

@@ -6,11 +6,13 @@
 
 namespace Vantrel::UpdateManager {
 
-ReceiveDeadline::ReceiveDeadline(int socketDescriptor, Clock::time_point deadline)
-    : mDescriptor(socketDescriptor >= 0 ? ::fcntl(socketDescriptor, F_DUPFD_CLOEXEC, 0) : -1)
+ReceiveDeadline::ReceiveDeadline(Clock::time_point deadline) : mDeadline(deadline)
 {
-    if (mDescriptor >= 0)
-        mWatcher = std::thread([this, deadline] { Watch(deadline); });
+}
+
+ReceiveDeadline::ReceiveDeadline(int socketDescriptor, Clock::time_point deadline) : ReceiveDeadline(deadline)
+{
+    Watch(socketDescriptor);
 }
 
 ReceiveDeadline::~ReceiveDeadline()
@@ -26,16 +28,25 @@ ReceiveDeadline::~ReceiveDeadline()
         ::close(mDescriptor);
 }
 
+void ReceiveDeadline::Watch(int socketDescriptor)
+{
+    if (mDescriptor >= 0 || socketDescriptor < 0)
+        return;
+    mDescriptor = ::fcntl(socketDescriptor, F_DUPFD_CLOEXEC, 0);
+    if (mDescriptor >= 0)
+        mWatcher = std::thread([this] { WatchUntilDeadline(); });
+}
+
 bool ReceiveDeadline::Expired() const
 {
     std::lock_guard lock(mMutex);
     return mExpired;
 }
 
-void ReceiveDeadline::Watch(Clock::time_point deadline)
+void ReceiveDeadline::WatchUntilDeadline()
 {
     std::unique_lock lock(mMutex);
-    if (mCancelled.wait_until(lock, deadline, [this] { return mDone; }))
+    if (mCancelled.wait_until(lock, mDeadline, [this] { return mDone; }))
         return;
     mExpired = true;
     ::shutdown(mDescriptor, SHUT_RD);

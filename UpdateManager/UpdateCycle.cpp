@@ -12,6 +12,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace Vantrel::UpdateManager {
 
@@ -63,33 +64,50 @@ bool UpdateManager::CreateDownloadFolder(const fs::path& downloads)
 }
 
 // The updater's own folders inside Downloads, and the product's lock, which is kept from here on: a
-// second updater for the product touches none of its files.
+// second updater for the product touches none of its files. Under the lock, a download that an earlier
+// version left in the shared folder is taken in. The reason for the user when they cannot be had.
+std::optional<std::string> UpdateManager::HoldProduct(const ProductKey& key, const ProductData& product)
+{
+    const fs::path own = fs::path(mDownloadFolder) / kDownloadSubfolder;
+    for (const fs::path& folder : {own, own / kLockSubfolder, own / ProductFileName(key)}) {
+        if (const auto problem = PreparePrivateFolder(folder))
+            return "Can't use download dir '" + folder.string() + "': " + *problem + ".";
+    }
+    if (!mDownloadLocks.contains(key)) {
+        DownloadLock lock(own / kLockSubfolder, key);
+        if (!lock.IsHeld()) {
+            return lock.IsBusy() ? "Another update of " + product.description.sku + " is running."
+                                 : "Can't lock the download of " + product.description.sku + ".";
+        }
+        mDownloadLocks.emplace(key, std::move(lock));
+    }
+    AdoptEarlierDownload(own, product.installer.GetPath(), product.description.size, product.description.checksum);
+    return std::nullopt;
+}
+
+// A download that an earlier version left in the shared folder is taken in before the product's first
+// state is computed, so that the state shows it. Only then is the product held this early.
+void UpdateManager::AdoptEarlierDownloadOf(const ProductKey& key, const ProductData& product)
+{
+    if (mDownloadFolder.empty() ||
+        !HasEarlierDownload(fs::path(mDownloadFolder) / kDownloadSubfolder, product.installer.GetPath()))
+        return;
+    if (const auto problem = HoldProduct(key, product))
+        CLog::Warning(kCategory, "Earlier download of ", key.first, " not taken in: ", *problem);
+}
+
 bool UpdateManager::PrepareDownload(const ProductKey& key, const ProductData& product)
 {
     if (mDownloadFolder.empty()) {
         Refuse("No Downloads folder: the update of " + key.first + " cannot be downloaded.");
         return false;
     }
-    const fs::path downloads(mDownloadFolder);
-    const fs::path own = downloads / kDownloadSubfolder;
-    if (!CreateDownloadFolder(downloads))
+    if (!CreateDownloadFolder(fs::path(mDownloadFolder)))
         return false;
-    for (const fs::path& folder : {own, own / kLockSubfolder, own / ProductFileName(key)}) {
-        if (const auto problem = PreparePrivateFolder(folder)) {
-            Refuse("Can't use download dir '" + folder.string() + "': " + *problem + ".");
-            return false;
-        }
-    }
-    if (mDownloadLocks.contains(key))
-        return true;
-    DownloadLock lock(own / kLockSubfolder, key);
-    if (!lock.IsHeld()) {
-        Refuse(lock.IsBusy() ? "Another update of " + product.description.sku + " is running."
-                             : "Can't lock the download of " + product.description.sku + ".");
+    if (const auto refusal = HoldProduct(key, product)) {
+        Refuse(*refusal);
         return false;
     }
-    mDownloadLocks.emplace(key, std::move(lock));
-    AdoptEarlierDownload(own, product.installer.GetPath());
     return true;
 }
 

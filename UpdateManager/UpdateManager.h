@@ -10,6 +10,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace Vantrel::UpdateManager {
@@ -57,6 +58,8 @@ private:
     void PollDownload(const ProductKey& key, ProductData& product);
     void HandOverInstaller(ProductData& product);
     void RefreshInstallerState(ProductData& product);
+    std::optional<std::string> HoldProduct(const ProductKey& key, const ProductData& product);
+    void AdoptEarlierDownloadOf(const ProductKey& key, const ProductData& product);
     bool PrepareDownload(const ProductKey& key, const ProductData& product);
     bool CreateDownloadFolder(const boost::filesystem::path& installer);
     void Refuse(const std::string& reason);

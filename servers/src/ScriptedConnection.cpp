@@ -40,10 +40,15 @@ ScriptedConnection::~ScriptedConnection()
 
 std::optional<std::string> ScriptedConnection::ReadHead()
 {
+    return ReadUntil([](const std::string& head) { return head.find("\r\n\r\n") != std::string::npos; });
+}
+
+std::optional<std::string> ScriptedConnection::ReadUntil(const std::function<bool(const std::string&)>& complete)
+{
     const auto deadline = std::chrono::steady_clock::now() + kHeadPatience;
     std::string head;
     char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
+    while (!complete(head)) {
         if (head.size() > kLargestHead || mStop.Raised() || std::chrono::steady_clock::now() > deadline)
             return std::nullopt;
         if (!mSocket.poll(kPollInterval, Poco::Net::Socket::SELECT_READ))
@@ -61,7 +66,7 @@ void ScriptedConnection::Play(const ScriptedReply& reply)
     if (!mStop.SleepFor(reply.delayBeforeHeader))
         return;
     const ReplyWire wire = RenderReply(reply);
-    if (!SendHead(wire.head, reply.headerByteInterval))
+    if (!SendDripping(wire.head, reply.headerByteInterval))
         return;
 
     const std::string_view body = wire.body;
@@ -83,12 +88,18 @@ void ScriptedConnection::Play(const ScriptedReply& reply)
     }
 }
 
-bool ScriptedConnection::SendHead(std::string_view head, std::chrono::milliseconds byteInterval)
+void ScriptedConnection::DripAfterFirstBytes(std::string_view bytes, std::chrono::milliseconds byteInterval)
+{
+    if (ReadUntil([](const std::string& received) { return !received.empty(); }))
+        SendDripping(bytes, byteInterval);
+}
+
+bool ScriptedConnection::SendDripping(std::string_view bytes, std::chrono::milliseconds byteInterval)
 {
     if (byteInterval <= std::chrono::milliseconds::zero())
-        return SendAll(head);
-    for (std::size_t at = 0; at < head.size(); ++at) {
-        if (!mStop.SleepFor(byteInterval) || !SendAll(head.substr(at, 1)))
+        return SendAll(bytes);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (!mStop.SleepFor(byteInterval) || !SendAll(bytes.substr(at, 1)))
             return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <Poco/Net/StreamSocket.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,14 @@ public:
     // Sends the reply with its scripted delays, pace and early end. Poco::Exception on socket errors.
     void Play(const ScriptedReply& reply);
 
+    // Waits for the client's first bytes, whatever they are, and answers them with `bytes`, one after
+    // each `byteInterval`. Poco::Exception on socket errors.
+    void DripAfterFirstBytes(std::string_view bytes, std::chrono::milliseconds byteInterval);
+
 private:
-    bool SendHead(std::string_view head, std::chrono::milliseconds byteInterval);
+    // What the client sends until `complete` holds for it, with the limits of ReadHead.
+    std::optional<std::string> ReadUntil(const std::function<bool(const std::string&)>& complete);
+    bool SendDripping(std::string_view bytes, std::chrono::milliseconds byteInterval);
     bool SendAll(std::string_view bytes);
 
     Poco::Net::StreamSocket mSocket;

@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -40,6 +41,12 @@ std::optional<RecordedRequest> ParseHead(const std::string& head)
     return recorded;
 }
 
+// Raw bytes that answer a connection's first bytes, in place of an HTTP exchange.
+struct Drip {
+    std::string bytes;
+    std::chrono::milliseconds byteInterval;
+};
+
 struct ConnectionThread {
     // Owned here and released only after the join: Poco counts socket references inside its own
     // library, where a release on the connection thread is invisible to race detection.
@@ -57,6 +64,7 @@ struct ScriptedServer::Impl {
 
     mutable std::mutex mutex; // guards the script and the record
     std::deque<ScriptedReply> nextReplies;
+    std::deque<Drip> nextDrips; // for the next connections, in the order they are accepted
     std::map<std::string, ScriptedReply> pathReplies;
     std::vector<RecordedRequest> requests;
 
@@ -65,7 +73,8 @@ struct ScriptedServer::Impl {
 
     void Accept();
     void JoinFinishedConnections();
-    void Serve(const Poco::Net::StreamSocket& socket);
+    void Serve(const Poco::Net::StreamSocket& socket, const std::optional<Drip>& drip);
+    std::optional<Drip> TakeDrip();
     ScriptedReply RecordAndChooseReply(RecordedRequest request);
 };
 
@@ -81,8 +90,8 @@ void ScriptedServer::Impl::Accept()
                 continue; // dropping the socket closes it
             auto& connection = connections.emplace_back();
             connection.socket = socket;
-            connection.thread = std::thread([this, &connection] {
-                Serve(connection.socket);
+            connection.thread = std::thread([this, &connection, drip = TakeDrip()] {
+                Serve(connection.socket, drip);
                 connection.finished = true;
             });
         } catch (const std::exception&) {
@@ -101,10 +110,24 @@ void ScriptedServer::Impl::JoinFinishedConnections()
     });
 }
 
-void ScriptedServer::Impl::Serve(const Poco::Net::StreamSocket& socket)
+std::optional<Drip> ScriptedServer::Impl::TakeDrip()
+{
+    std::lock_guard lock(mutex);
+    if (nextDrips.empty())
+        return std::nullopt;
+    Drip drip = std::move(nextDrips.front());
+    nextDrips.pop_front();
+    return drip;
+}
+
+void ScriptedServer::Impl::Serve(const Poco::Net::StreamSocket& socket, const std::optional<Drip>& drip)
 {
     ScriptedConnection connection(socket, stopping);
     try {
+        if (drip) {
+            connection.DripAfterFirstBytes(drip->bytes, drip->byteInterval);
+            return;
+        }
         const auto head = connection.ReadHead();
         if (!head)
             return;
@@ -161,6 +184,12 @@ void ScriptedServer::AnswerNext(ScriptedReply reply)
 {
     std::lock_guard lock(mImpl->mutex);
     mImpl->nextReplies.push_back(std::move(reply));
+}
+
+void ScriptedServer::DripOnNextConnection(std::string bytes, std::chrono::milliseconds byteInterval)
+{
+    std::lock_guard lock(mImpl->mutex);
+    mImpl->nextDrips.push_back({std::move(bytes), byteInterval});
 }
 
 std::vector<RecordedRequest> ScriptedServer::Requests() const

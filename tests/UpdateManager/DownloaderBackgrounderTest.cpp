@@ -516,25 +516,42 @@ TEST_F(DownloaderBackgrounderTest, FileThatGrowsMeanwhileFailsTheSizeTest)
         << output.Text();
 }
 
-// A server that trickles its body, or drips its header, is given up once it moves less than the minimum
-// over the window counted from the request; the bytes that came stay for a resume.
+// A server that trickles its body, or drips its header or its TLS handshake, is given up once it moves
+// less than the minimum over the window counted from before the connect; the bytes that came stay for a
+// resume.
 TEST_F(DownloaderBackgrounderTest, TransferBelowTheMinimumRateIsAnInterruption)
 {
     ScriptedReply trickle = ScriptedReply::Ok(installer);
     trickle.bytesPerSecond = 200;
     ScriptedReply headerDrip = ScriptedReply::Ok(installer);
     headerDrip.headerByteInterval = std::chrono::milliseconds(200);
-    for (const auto& [name, reply] : {std::pair{"body trickle", trickle}, std::pair{"header drip", headerDrip}}) {
+    // Each scripts the server and answers the address to download from.
+    const auto answer = [](const ScriptedReply& reply) {
+        return [reply](ScriptedServer& server) {
+            server.AnswerNext(reply);
+            return server.BaseAddress() + "/setup.exe";
+        };
+    };
+    const std::pair<const char*, std::function<std::string(ScriptedServer&)>> cases[] = {
+        {"body trickle", answer(trickle)},
+        {"header drip", answer(headerDrip)},
+        {"handshake drip",
+         [](ScriptedServer& server) {
+             server.DripOnNextConnection(SlowTlsRecord(200), std::chrono::milliseconds(100)); // 20 s of handshake
+             return "https://127.0.0.1:" + std::to_string(server.Port()) + "/setup.exe";
+         }},
+    };
+    for (const auto& [name, serve] : cases) {
         SCOPED_TRACE(name);
         std::filesystem::remove(file);
         ScriptedServer server;
-        server.AnswerNext(reply);
+        const std::string url = serve(server);
         HttpLimits limits;
         limits.minimumBytes = 1024;
         limits.rateWindow = std::chrono::milliseconds(600);
         DownloaderBackgrounder downloader("soft-ABC", limits);
         const auto start = std::chrono::steady_clock::now();
-        downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+        downloader.Download(RequestFor(url));
         EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_LT(FileSize(file), static_cast<int64_t>(installer.size()));

@@ -10,10 +10,13 @@
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace Vantrel::Testing;
 using Vantrel::Servers::ScriptedReply;
 using Vantrel::Servers::ScriptedServer;
 using Vantrel::UpdateManager::HttpClient;
+using Vantrel::UpdateManager::HttpLimits;
 using Vantrel::UpdateManager::TransferState;
 
 namespace {
@@ -160,6 +163,30 @@ TEST_F(HttpClientTls, TrustedCertificateForTheHostIsFetchedOverTls)
     ASSERT_TRUE(client.IsOk());
     EXPECT_EQ(ReadToEnd(client), "secret page");
     EXPECT_EQ(server.Requests(), 1);
+}
+
+// A server that drips its handshake is held to the one deadline of the request, which starts before the
+// connect: the query ends there, as one whose header does not come, not when the server is done.
+TEST_F(HttpClientTls, HandshakeThatDripsEndsTheQueryAtItsDeadline)
+{
+    ScriptedServer server;
+    server.DripOnNextConnection(SlowTlsRecord(60), std::chrono::milliseconds(100)); // 6.5 s of handshake
+    const std::string address = "https://" + HostAndPort(server.Port()) + "/api";
+    WebLog log("error");
+    HttpLimits limits;
+    limits.answerDeadline = std::chrono::milliseconds(800);
+    HttpClient client(limits);
+    boost::property_tree::ptree tree;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.GetJson(address, tree));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(client.GetState(), TransferState::ConnectionFailed) << "the query's caller says it could not connect";
+    EXPECT_GE(took, limits.answerDeadline);
+    EXPECT_LT(took, std::chrono::seconds(4)) << "held until the server's last byte";
+    EXPECT_EQ(CountOf(log.Text(), "| error  | Error connecting to " + address +
+                                      " : Timeout: no complete response header in time\n"),
+              1u)
+        << log.Text();
 }
 
 TEST_F(HttpClientTls, TrustedCertificateForAnotherHostFailsTheHandshake)

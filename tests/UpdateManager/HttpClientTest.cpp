@@ -290,6 +290,10 @@ TEST(HttpClient, SessionFollowsHostAndPort)
     EXPECT_EQ(first.Requests().size(), 3u);
     EXPECT_EQ(second.Requests().size(), 1u);
     EXPECT_EQ(second.Requests().front().target, "/"); // an address without a path asks for "/"
+    for (const auto* server : {&first, &second}) {
+        for (const auto& request : server->Requests())
+            EXPECT_EQ(request.headers.get("Host", ""), "127.0.0.1:" + std::to_string(server->Port()));
+    }
 }
 
 TEST(HttpClient, GetJsonParsesWhateverTheFraming)

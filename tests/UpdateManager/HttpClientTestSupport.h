@@ -24,6 +24,13 @@ inline std::string PatternBytes(std::size_t size)
     return bytes;
 }
 
+// What a TLS server that drips its handshake sends (a byte at a time): the header of a handshake record
+// of 16 KiB, then `length` bytes of the record, which a client must have whole before it can go on.
+inline std::string SlowTlsRecord(std::size_t length)
+{
+    return std::string("\x16\x03\x03\x40\x00", 5) + std::string(length, '\x02');
+}
+
 // Reads the body the way the downloader does: a chunk whenever HasMore says so.
 inline std::string ReadToEnd(UpdateManager::HttpClient& client)
 {

@@ -346,12 +346,15 @@ TEST_F(UpdateManagerTest, SecondUpdaterOfAProductIsRefused)
     Server().SetThrottle(400000);
     ASSERT_TRUE(first.LaunchDownload(key, true));
     ASSERT_TRUE(WaitUntil([&] { return FileSize(Downloaded("setup-SKU1.exe")) > 20000; }));
+    // An earlier version's download that turns up meanwhile is not the second one's to take.
+    const std::string leftover = downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", "partial");
     {
         UpdateManager second("", Server().BaseAddress(), "windows");
         second.CheckProduct(key, "0.0");
         EXPECT_FALSE(second.LaunchDownload(key, true));
         EXPECT_EQ(second.GetRefusal(), "Another update of SKU1 is running.");
     }
+    EXPECT_EQ(ReadFile(leftover), "partial");
     Server().SetThrottle(0);
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
     EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable) << "the first download went on undisturbed";
@@ -483,26 +486,108 @@ TEST_F(UpdateManagerTest, TwoProductsWithOneInstallerNameKeepTheirOwnFiles)
     EXPECT_EQ(ReadFile(ran), "SKU1\nSKU2\n");
 }
 
-// A partial download that an earlier updater left directly in the shared folder is taken into the
-// product's own folder and resumed there; a confirm file goes with it, and nothing is left behind.
-TEST_F(UpdateManagerTest, DownloadLeftInTheSharedFolderIsResumedInTheProductsFolder)
+// A download that an earlier updater left directly in the shared folder is taken into the product's own
+// folder at the first check, and the product's first state shows it: a partial one is resumed from there,
+// a complete one goes with its confirm file and is ready to install. Nothing is left behind.
+TEST_F(UpdateManagerTest, DownloadLeftInTheSharedFolderIsTakenInAtTheFirstCheck)
 {
     const std::string published = Publish("SKU1", "exit 0\n# " + std::string(100000, 'x'));
+    const std::string release = ReadFile(published);
     const std::string shared = downloads / kDownloadSubfolder;
-    std::filesystem::create_directory(shared);
-    std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
-    downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", ReadFile(published).substr(0, 40000));
+    const std::string leftover = shared + "/setup-SKU1.exe";
+    struct Case {
+        const char* name;
+        std::string onDisk;
+        bool confirmed;
+        ProductState firstState;
+    };
+    const Case cases[] = {
+        {"partial", release.substr(0, 40000), false, ProductState::DownloadPaused},
+        {"complete, with its confirm file", release, true, ProductState::InstallerAvailable},
+    };
     const ProductKey key{"SKU1", "soft"};
-    UpdateManager& m = Manager(Server().BaseAddress());
-    m.CheckProduct(key, "0.0");
-    ASSERT_TRUE(m.LaunchDownload(key, false));
-    EXPECT_EQ(m.GetProductData(key).installer.GetDownloadedSize(), 40000) << "resumed where it was left";
-    ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
-    EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable);
-    EXPECT_TRUE(ReadFile(Downloaded("setup-SKU1.exe")) == ReadFile(published));
-    EXPECT_FALSE(std::filesystem::exists(shared + "/setup-SKU1.exe"));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(shared);
+        std::filesystem::create_directory(shared);
+        std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
+        downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", test.onDisk);
+        if (test.confirmed)
+            WriteConfirmFile(leftover + ".confirm", FileSize(published), FileMd5Hex(published));
+        UpdateManager& m = Manager(Server().BaseAddress());
+        m.CheckProduct(key, "0.0");
+        EXPECT_EQ(StateOf(key), test.firstState);
+        EXPECT_EQ(events->events.front(), "changed SKU1 " + ProductStateName(test.firstState));
+        EXPECT_FALSE(std::filesystem::exists(leftover));
+        EXPECT_FALSE(std::filesystem::exists(leftover + ".confirm"));
+        EXPECT_EQ(std::filesystem::exists(Downloaded("setup-SKU1.exe.confirm")), test.confirmed);
+        if (!test.confirmed) {
+            ASSERT_TRUE(m.LaunchDownload(key, false));
+            EXPECT_EQ(m.GetProductData(key).installer.GetDownloadedSize(), 40000) << "resumed where it was left";
+            ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
+            EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable);
+        }
+        EXPECT_TRUE(ReadFile(Downloaded("setup-SKU1.exe")) == release);
+        events.reset();
+        manager.reset();
+    }
     EndEngine();
-    EXPECT_EQ(CountOf(output.Text(), "Download " + shared + "/setup-SKU1.exe moved to " + Downloaded("setup-SKU1.exe") + "\n"), 1u);
+    const std::string log = output.Text();
+    EXPECT_EQ(CountOf(log, "Download " + leftover + " moved to " + Downloaded("setup-SKU1.exe") + "\n"), 2u) << log;
+    EXPECT_EQ(CountOf(log, "Download " + leftover + ".confirm moved to " + Downloaded("setup-SKU1.exe.confirm") + "\n"), 1u)
+        << log;
+}
+
+// A download in the shared folder whose confirm file names another size or checksum than the release is
+// another product's, whose link ended in the same name: it stays where it is, untouched, and the product
+// downloads its own.
+TEST_F(UpdateManagerTest, DownloadOfAnotherReleaseStaysInTheSharedFolder)
+{
+    const std::string published = Publish("SKU1", "exit 0\n# " + std::string(100000, 'x'));
+    const std::string release = ReadFile(published);
+    const std::string theirs = "exit 0\n# " + std::string(50000, 'y');
+    const std::string shared = downloads / kDownloadSubfolder;
+    const std::string leftover = shared + "/setup-SKU1.exe";
+    struct Case {
+        const char* name;
+        std::string confirmFile; // the file's text
+    };
+    const auto confirmText = [&](int64_t size, const std::string& checksum) {
+        const std::string scratch = downloads / "scratch.confirm";
+        WriteConfirmFile(scratch, size, checksum);
+        return ReadFile(scratch);
+    };
+    const Case cases[] = {
+        {"another size", confirmText(FileSize(published) + 1, FileMd5Hex(published))},
+        {"another checksum", confirmText(FileSize(published), "0123456789abcdef0123456789abcdef")},
+        {"unreadable", "not a confirm file"},
+    };
+    const ProductKey key{"SKU1", "soft"};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(shared);
+        std::filesystem::create_directory(shared);
+        std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
+        downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", theirs);
+        downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe.confirm", test.confirmFile);
+        const auto written = std::filesystem::last_write_time(leftover);
+        UpdateManager& m = Manager(Server().BaseAddress());
+        m.CheckProduct(key, "0.0");
+        EXPECT_EQ(StateOf(key), ProductState::UpdateNeeded);
+        ASSERT_TRUE(m.LaunchDownload(key, false));
+        ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
+        EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable);
+        EXPECT_TRUE(ReadFile(Downloaded("setup-SKU1.exe")) == release);
+        ASSERT_TRUE(std::filesystem::exists(leftover));
+        EXPECT_TRUE(ReadFile(leftover) == theirs);
+        EXPECT_EQ(ReadFile(leftover + ".confirm"), test.confirmFile);
+        EXPECT_EQ(std::filesystem::last_write_time(leftover), written);
+        events.reset();
+        manager.reset();
+    }
+    EndEngine();
+    EXPECT_NE(output.Text().find("Download " + leftover + " left where it is: its confirm file is not of this release\n"),
+              std::string::npos);
 }
 
 } // namespace

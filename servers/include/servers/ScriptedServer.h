@@ -4,6 +4,7 @@
 
 #include <Poco/Net/NameValueCollection.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ public:
     void AnswerPath(std::string path, ScriptedReply reply);
     // Answers the next request, whatever its path; queued answers come before path answers, in order.
     void AnswerNext(ScriptedReply reply);
+    // The next connection gets no HTTP answer: once its client has sent something (a TLS client's hello),
+    // `bytes` go back one at a time, each after `byteInterval`, and the connection closes after the last.
+    // A TLS record header followed by a record that drips so holds a client in its handshake.
+    void DripOnNextConnection(std::string bytes, std::chrono::milliseconds byteInterval);
 
     std::vector<RecordedRequest> Requests() const;
 
