@@ -1,7 +1,9 @@
 // The instrument's chunk driven as an AAX host might, over both hosts and their test instruments: size
 // queries, copies into records of any room and loads of arbitrary bytes, as independent steps in any
 // order. No copy may write outside its record or report more than its room; a refused copy writes
-// nothing; a refused load leaves the plug-in's state as it was.
+// nothing; a saved state ends in zeros up to its size; the first copy after a size query, with the room
+// it asked for, saves the state it sized, whatever changed since; a refused load leaves the plug-in's
+// state as it was.
 //
 // Input: one byte choosing the host, then steps, each one byte naming it and its arguments:
 //   0: size query;
@@ -32,15 +34,19 @@ constexpr int kMaxSteps = 64;
 
 class FuzzedParameters : public HostBridge_Parameters {
 public:
+    // `spare`: the bytes of a state size past the host's payload.
     template <class Host>
-    static std::unique_ptr<FuzzedParameters> Over(const char* path)
+    static std::unique_ptr<FuzzedParameters> Over(const char* path, int32_t spare)
     {
-        return std::unique_ptr<FuzzedParameters>(new FuzzedParameters(path, static_cast<Host*>(nullptr)));
+        return std::unique_ptr<FuzzedParameters>(new FuzzedParameters(path, spare, static_cast<Host*>(nullptr)));
     }
+
+    const int32_t spare;
 
 private:
     template <class Host>
-    FuzzedParameters(const char* path, Host*) : HostBridge_Parameters(std::make_unique<Host>(this, path))
+    FuzzedParameters(const char* path, int32_t spareBytes, Host*)
+        : HostBridge_Parameters(std::make_unique<Host>(this, path)), spare(spareBytes)
     {
         Initialize(&mController);
     }
@@ -95,6 +101,7 @@ AAX_Result Copy(FuzzedParameters& parameters, uint32_t room, std::vector<char>* 
         return result;
     }
     Check(size >= kHostBridge_StateSizeOverhead && size <= static_cast<int32_t>(room));
+    Check(std::all_of(data + size - parameters.spare, data + size, [](char b) { return b == 0; }));
     if (state != nullptr)
         state->assign(data, data + size);
     return result;
@@ -139,26 +146,34 @@ void Load(FuzzedParameters& parameters, int32_t sizeField, const std::vector<cha
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static auto vst3 = FuzzedParameters::Over<CFakeHostVST3>(SCRIPTED_SYNTH_BUNDLE);
-    static auto vst2 = FuzzedParameters::Over<CFakeHostVST2>(VST2_TEST_INSTRUMENT);
+    static auto vst3 = FuzzedParameters::Over<CFakeHostVST3>(
+        SCRIPTED_SYNTH_BUNDLE, kHostBridge_StateSizeOverhead - CFakeHostVST3::kLengthFields);
+    static auto vst2 = FuzzedParameters::Over<CFakeHostVST2>(VST2_TEST_INSTRUMENT, kHostBridge_StateSizeOverhead);
     if (size < 1 || vst3->GetFakeHost() == nullptr || vst2->GetFakeHost() == nullptr)
         return 0;
     Input input(data, size);
     FuzzedParameters& parameters = (input.Take<uint8_t>() & 1) != 0 ? *vst3 : *vst2;
     int64_t reported = 0;
+    bool sized = false; // a size query since the last copy or load
     for (int step = 0; step < kMaxSteps && !input.AtEnd(); ++step) {
         switch (input.Take<uint8_t>() % 4) {
         case 0:
             reported = SizeQuery(parameters);
+            sized = true;
             break;
         case 1: {
-            const int64_t room = reported + input.Take<int16_t>();
-            Copy(parameters, static_cast<uint32_t>(std::clamp<int64_t>(room, 0, kLargestArea)));
+            const int64_t room = std::clamp<int64_t>(reported + input.Take<int16_t>(), 0, kLargestArea);
+            std::vector<char> state;
+            const AAX_Result result = Copy(parameters, static_cast<uint32_t>(room), &state);
+            if (sized && room >= reported)
+                Check(result == AAX_SUCCESS && static_cast<int64_t>(state.size()) == reported);
+            sized = false;
             break;
         }
         case 2: {
             const auto sizeField = input.Take<int32_t>();
             Load(parameters, sizeField, input.TakeBytes(input.Take<uint16_t>()));
+            sized = false;
             break;
         }
         default:

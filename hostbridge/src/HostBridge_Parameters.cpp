@@ -347,6 +347,8 @@ AAX_Result HostBridge_Parameters::GetChunkSize(AAX_CTypeID chunkID, uint32_t* si
         return AAX_ERROR_NULL_OBJECT;
     return HostBridge::Guarded("parameters", "GetChunkSize", [&]() -> AAX_Result {
         if (mFakeHost != nullptr) {
+            // The host keeps the state it reads here: the next GetChunk copies exactly that state, however the
+            // plug-in's own has changed since.
             int32_t stateSize = 0;
             mFakeHost->GetState(&stateSize, nullptr);
             *size = static_cast<uint32_t>(std::max(stateSize, 0));
@@ -368,8 +370,7 @@ AAX_Result HostBridge_Parameters::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk
         // The room is what the AAX host made for the data area: the host writes nothing beyond it.
         const int32_t room = chunk->fSize;
         int32_t size = room;
-        mFakeHost->GetState(&size, chunk->fData);
-        if (size > room) {
+        if (!mFakeHost->GetState(&size, chunk->fData)) {
             CLog::Error("parameters", "HostBridge_Parameters::GetChunk", " state of size ", size,
                         " does not fit the chunk's ", room, ": nothing written");
             return AAX_ERROR_INCORRECT_CHUNK_SIZE;

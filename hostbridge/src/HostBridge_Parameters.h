@@ -43,7 +43,7 @@ public:
 
     static constexpr char kMasterBypassID[] = "MasterBypassID";
     // A state chunk beyond this is refused.
-    static constexpr int32_t kMaxStateChunkSize = 256 * 1024 * 1024;
+    static constexpr int32_t kMaxStateChunkSize = kHostBridge_MaxStateSize;
 
 protected:
     // Takes over a host made elsewhere (tests), and checks it as the constructor checks its own.

@@ -3,7 +3,10 @@
 #include "AAX.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class AAX_CEffectParameters;
 class AAX_IViewContainer;
@@ -48,26 +51,44 @@ public:
     // Left unchanged while no editor is open.
     virtual void GetViewSize(float* width, float* height) = 0;
     virtual int32_t TimerWakeup() { return 0; }
-    // The state for the AAX chunk. size is in and out; the state size is the state blobs plus
-    // kHostBridge_StateSizeOverhead, the value the chunk's size field holds.
-    // - data null, a size query: *size is not read; out, the state size. Nothing is kept for a later copy.
-    // - data set, a copy: in, the room: how many bytes data holds. The state is read afresh; out, its size.
-    //   Its payload is written only when that size is no more than the room; a state that does not fit is
-    //   an error that writes nothing at all, and the size out, larger than the room, tells the caller so.
-    // Without a plug-in the state is empty: its size is kHostBridge_StateSizeOverhead and nothing is written.
-    virtual void GetState(int32_t* size, void* data) = 0;
-    // Restores a payload that GetState wrote, with the size it reported. False when the host or the plug-in
-    // refused it: the state is then as it was. Without a plug-in there is nothing to restore: true.
-    virtual bool SetState(int32_t size, const void* data) = 0;
+    // The state for the AAX chunk, on the main thread. Its size is the state blobs plus
+    // kHostBridge_StateSizeOverhead, the value the chunk's size field holds. size is in and out; the answer
+    // is the one rule of the bound: true when the state fits, that is when its size is no more than
+    // kHostBridge_MaxStateSize and, on a copy, no more than the room. Callers go by the answer: a size out
+    // is at most INT32_MAX, which a room may equal. A state that does not fit is logged.
+    // - data null, a size query: *size is not read; out, the state size. The state is read once and, when it
+    //   fits, kept for the next copy (a later query replaces it).
+    // - data set, a copy: in, the room: how many bytes data holds. It takes the kept state, or else reads the
+    //   state afresh, and keeps nothing afterwards; out, the state size. Only a state that fits is written:
+    //   its payload, then zeros up to its size, so that one state always gives the same bytes. One that does
+    //   not fit writes nothing at all.
+    // Without a plug-in the state is empty: its size is kHostBridge_StateSizeOverhead, all zeros.
+    bool GetState(int32_t* size, void* data);
+    // Restores a payload that GetState wrote, with the size it reported, and drops a kept state. False when
+    // the host or the plug-in refused it: the state is then as it was. Without a plug-in there is nothing to
+    // restore: true.
+    bool SetState(int32_t size, const void* data);
 
 protected:
-    // The bound of every GetState: sets *size (the room on a copy) to the size of a state whose blobs have
-    // that length, and answers whether the payload may be written: only on a copy whose room holds it. A
-    // state that does not fit is logged.
-    static bool SizeState(int64_t blobsLength, int32_t* size, const void* data);
+    // Where a state read writes its payload: given the length of the state's blobs, the start of a zeroed area
+    // of the whole state size, or null when that state is not to be written.
+    using StateDestination = std::function<unsigned char*(int64_t blobsLength)>;
+    // Reads the plug-in's state once: asks destination once with the length of its blobs (0 without a
+    // plug-in), then writes the payload where it points, if anywhere.
+    virtual void ReadState(const StateDestination& destination) = 0;
+    // SetState's restore, without the kept state.
+    virtual bool RestoreState(int32_t size, const void* data) = 0;
 
     AAX_CEffectParameters* const mOwner; // not owned
+
+private:
+    bool KeepState(int32_t* size);
+
+    // The state a size query read, for the next copy; main thread only.
+    std::optional<std::vector<unsigned char>> mKeptState;
 };
 
 // What a reported state size adds to the state blobs: the size of an AAX chunk record with one data byte.
 inline constexpr int32_t kHostBridge_StateSizeOverhead = static_cast<int32_t>(sizeof(AAX_SPlugInChunk));
+// The largest state size saved or restored.
+inline constexpr int32_t kHostBridge_MaxStateSize = 256 * 1024 * 1024;

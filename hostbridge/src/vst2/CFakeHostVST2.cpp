@@ -213,17 +213,16 @@ VstIntPtr CFakeHostVST2::StateBlob(const void*& blob)
     return static_cast<VstIntPtr>(mParameterState.size() * sizeof(float));
 }
 
-void CFakeHostVST2::GetState(int32_t* size, void* data)
+void CFakeHostVST2::ReadState(const StateDestination& destination)
 {
-    if (size == nullptr)
-        return;
     const void* blob = nullptr;
     const VstIntPtr length = mEffect != nullptr ? StateBlob(blob) : 0;
-    if (SizeState(length, size, data) && length > 0)
-        std::memcpy(data, blob, static_cast<std::size_t>(length));
+    unsigned char* const out = destination(length);
+    if (out != nullptr && length > 0)
+        std::memcpy(out, blob, static_cast<std::size_t>(length));
 }
 
-bool CFakeHostVST2::SetState(int32_t size, const void* data)
+bool CFakeHostVST2::RestoreState(int32_t size, const void* data)
 {
     if (mEffect == nullptr)
         return true;

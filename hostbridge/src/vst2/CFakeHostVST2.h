@@ -43,8 +43,6 @@ public:
     void CreateGUI(AAX_IViewContainer* container) override;
     void GetViewSize(float* width, float* height) override;
     int32_t TimerWakeup() override;
-    void GetState(int32_t* size, void* data) override;
-    bool SetState(int32_t size, const void* data) override;
 
     // The audioMaster callback given to the effect.
     static VstIntPtr staticHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -53,6 +51,10 @@ public:
     // The host's identity towards the effect.
     static constexpr VstIntPtr kHostVersion = 2400;
     static constexpr const char* kHostName = "Vantrel Host Bridge";
+
+protected:
+    void ReadState(const StateDestination& destination) override;
+    bool RestoreState(int32_t size, const void* data) override;
 
 private:
     using Vst2Entry = std::function<VstPluginEntry>;

@@ -379,36 +379,36 @@ void CFakeHostVST3::CloseEditor()
     mView = nullptr;
 }
 
-void CFakeHostVST3::GetState(int32_t* size, void* outpData)
+void CFakeHostVST3::ReadState(const StateDestination& destination)
 {
-    void* const data = outpData;
     IComponent* component = mVst3Loader != nullptr ? mVst3Loader->Component() : nullptr;
     IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
-    if (size == nullptr)
-        return;
     const bool hasState = component != nullptr && controller != nullptr;
     MemoryStream componentState;
     MemoryStream controllerState;
     int64 n = 0;
     int64 m = 0;
     if (hasState) {
-        CLog::Debug("fakehost", "GetState ", LOG_WATCH(outpData));
         component->getState(&componentState);
         controller->getState(&controllerState);
         n = StreamSize(componentState);
         m = StreamSize(controllerState);
     }
-    if (SizeState(n + m, size, data) && hasState) {
-        auto* out = static_cast<unsigned char*>(data);
-        PutBlob(out, componentState, n);
-        PutBlob(out + 4 + n, controllerState, m);
+    unsigned char* const out = destination(n + m);
+    if (hasState) {
+        const void* const outpData = out;
+        CLog::Debug("fakehost", "GetState ", LOG_WATCH(outpData));
+        if (out != nullptr) {
+            PutBlob(out, componentState, n);
+            PutBlob(out + 4 + n, controllerState, m);
+        }
     }
     const int64 controller_size = m;
     const int64 component_size = n;
     CLog::Debug("fakehost", "GetState ", LOG_WATCH(controller_size), LOG_WATCH(component_size));
 }
 
-bool CFakeHostVST3::SetState(int32_t inSize, const void* inpData)
+bool CFakeHostVST3::RestoreState(int32_t inSize, const void* inpData)
 {
     CLog::Debug("fakehost", "SetState ", LOG_WATCH(inSize), LOG_WATCH(inpData));
     const int32_t size = inSize;

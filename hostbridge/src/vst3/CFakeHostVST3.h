@@ -40,12 +40,14 @@ public:
     void CreateGUI(AAX_IViewContainer* container) override;
     void GetViewSize(float* width, float* height) override;
     int32_t TimerWakeup() override;
-    void GetState(int32_t* size, void* data) override;
-    bool SetState(int32_t size, const void* data) override;
 
     // Of the size that a reported state size adds to the blobs, what the payload itself holds: the two
     // length fields.
     static constexpr int32_t kLengthFields = 8;
+
+protected:
+    void ReadState(const StateDestination& destination) override;
+    bool RestoreState(int32_t size, const void* data) override;
 
 private:
     void LoadModule(const std::string& path);

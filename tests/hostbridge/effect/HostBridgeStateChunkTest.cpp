@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,13 +91,16 @@ class RealHostState : public testing::TestWithParam<const char*> {
 protected:
     bool Vst3() const { return std::string(GetParam()) == "Vst3"; }
 
-    // A state of about `stateBytes` that grows by `growth` bytes at every read (the scripted synth's own
-    // size, and only growing, for VST 3); `afterCreation` sees the VST 2 test instrument before Init.
+    // A state of about `stateBytes` that grows by `growth` bytes at every read (shrinks, when negative);
+    // `afterCreation` sees the VST 2 test instrument before Init.
+    // `vst3Script` adds to the scripted synth's script.
     std::unique_ptr<StateParameters> Open(int32_t stateBytes = 1000, int32_t growth = 0,
-                                          const std::function<void(TestInstrument&)>& afterCreation = {})
+                                          const std::function<void(TestInstrument&)>& afterCreation = {},
+                                          const std::string& vst3Script = "")
     {
         if (Vst3()) {
-            synth = std::make_unique<ScriptedSynthSession>(growth > 0 ? "grow=" + std::to_string(growth) : "");
+            synth = std::make_unique<ScriptedSynthSession>("pad=" + std::to_string(stateBytes) + " grow=" +
+                                                           std::to_string(growth) + " " + vst3Script);
             return std::make_unique<StateParameters>([](AAX_CEffectParameters* owner) {
                 return std::make_unique<CFakeHostVST3>(owner, ScriptedSynthSession::BundlePath());
             });
@@ -149,15 +153,39 @@ TEST_P(RealHostState, ARecordOneByteShortIsRefusedAndOneWithRoomToSpareKeepsItsS
     EXPECT_EQ(roomy.Record()->fSize, static_cast<int32_t>(size));
 }
 
-TEST_P(RealHostState, AStateThatGrewSinceTheSizeQueryIsRefusedWithoutAWrite)
+TEST_P(RealHostState, AStateThatChangedSinceTheSizeQueryIsSavedAsItWasThenAndACopyWithoutOneReadsItAfresh)
 {
-    auto parameters = Open(1000, 200);
-    const uint32_t size = parameters->SizeQuery();
-    GuardedChunkRecord record(size);
-    EXPECT_EQ(parameters->Copy(record), AAX_ERROR_INCORRECT_CHUNK_SIZE);
-    EXPECT_TRUE(record.GuardsIntact());
-    EXPECT_TRUE(record.UntouchedFrom(0));
-    EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(size));
+    for (const int32_t change : {200, -200}) {
+        auto parameters = Open(1000, change);
+        if (Vst3())
+            synth->ClearLog();
+        const uint32_t size = parameters->SizeQuery();
+        GuardedChunkRecord record(size);
+        const AAX_Result result = parameters->Copy(record);
+        EXPECT_EQ(result, AAX_SUCCESS) << change;
+        EXPECT_TRUE(record.GuardsIntact()) << change;
+        EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(size)) << change;
+        if (result != AAX_SUCCESS || record.Record()->fSize != static_cast<int32_t>(size))
+            continue;
+        const std::vector<char> saved(record.Record()->fData, record.Record()->fData + size);
+        // What the size query read: the VST 2 instrument's first chunk, the VST 3 blobs whose lengths add up.
+        if (Vst3()) {
+            EXPECT_EQ(synth->CountOf("component getState"), 1) << change;
+            const uint32_t n = LengthAt(saved, 0);
+            EXPECT_EQ(n + LengthAt(saved, 4 + n) + kHostBridge_StateSizeOverhead, size) << change;
+        } else {
+            EXPECT_EQ(instrument->CountOf(effGetChunk), 1) << change;
+            EXPECT_EQ(size, 1000u + kHostBridge_StateSizeOverhead) << change;
+        }
+
+        // The state has changed by now: a copy that no size query went before reads it, within its room.
+        GuardedChunkRecord again(size);
+        const bool fits = change < 0;
+        EXPECT_EQ(parameters->Copy(again), fits ? AAX_SUCCESS : AAX_ERROR_INCORRECT_CHUNK_SIZE) << change;
+        EXPECT_TRUE(again.GuardsIntact()) << change;
+        EXPECT_EQ(again.Record()->fSize, static_cast<int32_t>(fits ? size + change : size)) << change;
+        EXPECT_EQ(again.UntouchedFrom(0), !fits) << change;
+    }
 }
 
 TEST_P(RealHostState, ACopyWithoutASizeQueryTakesTheCurrentState)
@@ -171,6 +199,19 @@ TEST_P(RealHostState, ACopyWithoutASizeQueryTakesTheCurrentState)
     const char* data = record.Record()->fData;
     EXPECT_EQ(std::vector<char>(data, data + record.Record()->fSize), *saved)
         << "the state a save with its size query gets";
+}
+
+TEST_P(RealHostState, ALoadDropsTheStateASizeQueryKept)
+{
+    auto parameters = Open(1000, 200);
+    const auto saved = parameters->Save();
+    ASSERT_TRUE(saved);
+    const uint32_t kept = parameters->SizeQuery();
+    ASSERT_EQ(parameters->Load(*saved), AAX_SUCCESS);
+    GuardedChunkRecord record(kept + 1000);
+    ASSERT_EQ(parameters->Copy(record), AAX_SUCCESS);
+    EXPECT_TRUE(record.GuardsIntact());
+    EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(kept + 200)) << "the state read afresh, not the kept one";
 }
 
 TEST_P(RealHostState, AStateThePlugInRefusesIsAnErrorAndTheStateStays)
@@ -187,6 +228,68 @@ TEST_P(RealHostState, AStateThePlugInRefusesIsAnErrorAndTheStateStays)
     EXPECT_EQ(parameters->Load(garbage), AAX_ERROR_INVALID_ARGUMENT);
     EXPECT_FALSE(parameters->IsLoadingChunk());
     EXPECT_EQ(parameters->Save(), before);
+}
+
+TEST_P(RealHostState, ASaveIsTheStateAndZerosUpToItsSizeOrAnErrorThatWritesNothing)
+{
+    using Setup = std::function<void(TestInstrument&)>;
+    struct Case {
+        const char* name;
+        Setup vst2Setup;        // before the host's Init; only VST 2 cases when vst3Script is null
+        const char* vst3Script;
+        bool sizeQuery;
+        int32_t room;           // the room of the copy; 0: the size the query reported
+        AAX_Result result;
+        int32_t zeros;          // bytes at the end of the saved size that must be zeros
+    };
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const Setup closedInInit = [](TestInstrument& i) { i.Record().effect->numOutputs = 300; };
+    const Setup lengthBeyondAnySize = [](TestInstrument& i) {
+        i.Setup().chunkLengthLies = true;
+        i.Setup().chunkLengthAnswer = kMax;
+    };
+    // What the payload leaves of the state size: the 60 bytes the size adds, less the VST 3 length fields.
+    const int32_t spare = Vst3() ? kHostBridge_StateSizeOverhead - CFakeHostVST3::kLengthFields
+                                 : kHostBridge_StateSizeOverhead;
+    for (const Case& c : {
+             Case{"the bytes past the payload", {}, "", true, 0, AAX_SUCCESS, spare},
+             Case{"the bytes past the payload, no size query", {}, "", false, 4096, AAX_SUCCESS, spare},
+             Case{"an empty state", closedInInit, "controller=none", true, 0, AAX_SUCCESS,
+                  kHostBridge_StateSizeOverhead},
+             Case{"a state beyond INT32_MAX, into a room of INT32_MAX", lengthBeyondAnySize, nullptr, false, kMax,
+                  AAX_ERROR_INCORRECT_CHUNK_SIZE, 0},
+             Case{"a state beyond INT32_MAX, after its size query", lengthBeyondAnySize, nullptr, true, kMax,
+                  AAX_ERROR_INCORRECT_CHUNK_SIZE, 0},
+         }) {
+        if (Vst3() && c.vst3Script == nullptr)
+            continue;
+        // Two saves of one state into records that held different bytes.
+        std::vector<std::vector<char>> saves;
+        for (const unsigned char held : {GuardedChunkRecord::kGuardByte, static_cast<unsigned char>(0x5A)}) {
+            auto parameters = Open(100, 0, c.vst2Setup, c.vst3Script != nullptr ? c.vst3Script : "");
+            const uint32_t reported = c.sizeQuery ? parameters->SizeQuery() : 0;
+            GuardedChunkRecord record(c.room == 0 ? reported : 4096);
+            std::fill_n(record.Record()->fData, record.DataSize(), static_cast<char>(held));
+            record.Record()->fSize = c.room == 0 ? static_cast<int32_t>(reported) : c.room;
+            ASSERT_EQ(parameters->GetChunk(kStateChunk, record.Record()), c.result) << c.name;
+            EXPECT_TRUE(record.GuardsIntact()) << c.name;
+            const int32_t size = record.Record()->fSize;
+            if (c.result != AAX_SUCCESS) {
+                EXPECT_EQ(size, c.room) << c.name << ": the size field keeps the room";
+                if (held == GuardedChunkRecord::kGuardByte)
+                    EXPECT_TRUE(record.UntouchedFrom(0)) << c.name << ": nothing written";
+                continue;
+            }
+            ASSERT_GE(size, c.zeros) << c.name;
+            const char* data = record.Record()->fData;
+            EXPECT_TRUE(std::all_of(data + size - c.zeros, data + size, [](char b) { return b == 0; })) << c.name;
+            saves.emplace_back(data, data + size);
+        }
+        if (c.result == AAX_SUCCESS) {
+            ASSERT_EQ(saves.size(), 2u) << c.name;
+            EXPECT_EQ(saves[0], saves[1]) << c.name << ": one state, the same bytes";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHosts, RealHostState, testing::Values("Vst2", "Vst3"),

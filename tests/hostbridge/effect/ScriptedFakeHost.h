@@ -104,15 +104,18 @@ public:
         calls.push_back("TimerWakeup");
         return 0;
     }
-    void GetState(int32_t* size, void* data) override
+
+protected:
+    void ReadState(const StateDestination& destination) override
     {
         if (throwInQueries)
             throw std::runtime_error("state failed");
-        calls.push_back(data != nullptr ? "GetState data" : "GetState size");
-        if (SizeState(static_cast<int64_t>(state.size()), size, data))
-            std::memcpy(data, state.data(), state.size());
+        calls.push_back("ReadState");
+        unsigned char* const out = destination(static_cast<int64_t>(state.size()));
+        if (out != nullptr)
+            std::memcpy(out, state.data(), state.size());
     }
-    bool SetState(int32_t size, const void* data) override
+    bool RestoreState(int32_t size, const void* data) override
     {
         calls.push_back("SetState " + std::to_string(size));
         if (onSetState)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,32 +57,30 @@ TEST_F(Vst2State, ChunkRoundTripAddsAndRemovesTheRecordSize)
     EXPECT_FLOAT_EQ(value, 0.9f);
 }
 
-TEST_F(Vst2State, ChunkThatGrewAfterTheSizeQueryIsNotWrittenAtAll)
+TEST_F(Vst2State, AChunkThatChangedAfterTheSizeQueryIsCopiedAsTheQueryReadIt)
 {
-    instrument.Setup().chunkSize = 100;
-    instrument.Setup().chunkGrowth = 50;
-    Open();
-    ASSERT_EQ(SizeQuery(), 160);
-    ChunkArea area(160);
-    host->GetState(&area.size, area.Data());  // the effect now hands 150 bytes
-    EXPECT_TRUE(area.record.GuardsIntact());
-    EXPECT_TRUE(area.Untouched());
-    EXPECT_EQ(area.size, 210) << "the size the state needs, more than the room";
+    for (const VstInt32 growth : {50, -40}) {
+        instrument.Setup().chunkSize = 100;
+        instrument.Setup().chunkGrowth = growth;
+        Open();
+        ASSERT_EQ(SizeQuery(), 160) << growth;
+        ChunkArea area(160);
+        EXPECT_TRUE(host->GetState(&area.size, area.Data())) << growth;
+        EXPECT_EQ(area.size, 160) << growth;
+        EXPECT_TRUE(area.record.GuardsIntact()) << growth;
+        EXPECT_EQ(instrument.CountOf(effGetChunk), 1) << growth;
+
+        // Without a size query the copy reads the chunk again: grown, it no longer fits the room.
+        ChunkArea again(160);
+        EXPECT_EQ(host->GetState(&again.size, again.Data()), growth < 0) << growth;
+        EXPECT_EQ(again.size, 160 + growth) << growth;
+        EXPECT_TRUE(again.record.GuardsIntact()) << growth;
+        EXPECT_EQ(again.Untouched(), growth > 0) << growth;
+        host->Quit();
+        host.reset();
+    }
     EXPECT_NE(log.Text().find("| fakehost        | error  | State of size 210 does not fit the room of 160: nothing written"),
               std::string::npos);
-}
-
-TEST_F(Vst2State, ChunkThatShrankReportsWhatWasWritten)
-{
-    instrument.Setup().chunkSize = 100;
-    instrument.Setup().chunkGrowth = -40;
-    Open();
-    ASSERT_EQ(SizeQuery(), 160);
-    ChunkArea area(160);
-    host->GetState(&area.size, area.Data());
-    EXPECT_EQ(area.size, 120);
-    EXPECT_TRUE(area.record.GuardsIntact());
-    EXPECT_TRUE(area.record.UntouchedFrom(60)) << "nothing past the 60 bytes of the state";
 }
 
 TEST_F(Vst2State, ACopyWithoutSizeQueryReadsTheStateAfreshWithinItsRoom)
@@ -119,7 +118,8 @@ TEST_P(Vst2LyingChunk, IsAnEmptyStateAndWritesNothing)
     host->GetState(&area.size, area.Data());
     EXPECT_EQ(area.size, 60);
     EXPECT_TRUE(area.record.GuardsIntact());
-    EXPECT_TRUE(area.Untouched());
+    EXPECT_TRUE(std::all_of(area.Data(), area.Data() + 60, [](unsigned char b) { return b == 0; }));
+    EXPECT_TRUE(area.record.UntouchedFrom(60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, Vst2LyingChunk,

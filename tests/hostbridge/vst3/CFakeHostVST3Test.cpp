@@ -371,7 +371,8 @@ TEST(Host, StateIsTheTwoBlobsWithTheirLengthsAndRoundTrips)
     EXPECT_EQ(static_cast<int32_t>(n + m) + kHostBridge_StateSizeOverhead, size);
     EXPECT_EQ(LengthAt(chunk, 4), 0x5353594Eu) << "the component state's mark";
     EXPECT_EQ(std::memcmp(chunk.data() + 8 + n, "SSCT", 4) == 0 || std::memcmp(chunk.data() + 8 + n, "TCSS", 4) == 0, true);
-    EXPECT_EQ(chunk[8 + n + m], 0xEE) << "nothing written past the payload";
+    EXPECT_TRUE(std::all_of(chunk.begin() + 8 + n + m, chunk.end(), [](unsigned char b) { return b == 0; }))
+        << "zeros past the payload, up to the state size";
 
     f.synth.ClearLog();
     EXPECT_TRUE(f.host->SetState(size, chunk.data()));
@@ -379,18 +380,24 @@ TEST(Host, StateIsTheTwoBlobsWithTheirLengthsAndRoundTrips)
         EXPECT_TRUE(f.synth.Logged(line)) << line;
 }
 
-TEST(Host, ACopyReadsTheStateAfreshAndWritesNothingWhenItOutgrewTheRoom)
+TEST(Host, ACopyTakesTheStateItsSizeQueryReadAndOneWithoutAQueryReadsItAfresh)
 {
     HostFixture f("grow=100");
     f.synth.ClearLog();
     int32_t size = 0;
-    f.host->GetState(&size, nullptr);
+    EXPECT_TRUE(f.host->GetState(&size, nullptr));
     std::vector<unsigned char> chunk(static_cast<size_t>(size) + 64, 0xEE);
     int32_t copied = size;
-    f.host->GetState(&copied, chunk.data());
-    EXPECT_EQ(copied, size + 100) << "the size the state needs, more than the room";
+    EXPECT_TRUE(f.host->GetState(&copied, chunk.data()));
+    EXPECT_EQ(copied, size);
+    EXPECT_EQ(f.synth.CountOf("component getState"), 1) << "the copy takes what the size query read";
+
+    std::fill(chunk.begin(), chunk.end(), 0xEE);
+    copied = size;
+    EXPECT_FALSE(f.host->GetState(&copied, chunk.data()));
+    EXPECT_EQ(copied, size + 100) << "the size the state needs now, more than the room";
     EXPECT_TRUE(std::all_of(chunk.begin(), chunk.end(), [](unsigned char b) { return b == 0xEE; }));
-    EXPECT_EQ(f.synth.CountOf("component getState"), 2) << "the copy reads the state again";
+    EXPECT_EQ(f.synth.CountOf("component getState"), 2) << "a copy without a size query reads the state again";
 }
 
 TEST(Host, SetStateRestoresOnlyWhatFitsItsSize)
