@@ -196,8 +196,8 @@ int CopyInMemory()
 }
 
 // Opens the copy in memory for writing through /proc, as any program of the same user can while the
-// install runs (the access that reads another process's memory); invalid until a copy exists or once
-// `stop` is set.
+// install runs (the access that reads another process's memory): waits until there is a copy, and is
+// invalid when `stop` is set first.
 FileDescriptor OpenCopyInMemoryForWriting(const std::atomic<bool>& stop)
 {
     while (!stop.load()) {
