@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,29 +40,43 @@ std::string FileMd5Hex(const std::string& path)
     return read ? md5.HexDigest() : std::string();
 }
 
-std::optional<SealedCopy> SealedCopyWithMd5(const std::string& source)
+SealedCopy SealedCopyWithMd5(const std::string& source, const std::string& procRoot)
 {
+    SealedCopy copy;
+    const auto failed = [&copy](std::string why) {
+        copy.image = FileDescriptor();
+        copy.failure = std::move(why);
+        return std::move(copy);
+    };
     const FileDescriptor input = OpenRegularFile(source, O_RDONLY);
     if (!input.IsValid())
-        return std::nullopt;
+        return failed(SystemErrorText());
     const FileDescriptor output = MakeExecutableMemoryFile(source);
     if (!output.IsValid())
-        return std::nullopt;
-    Md5 md5;
-    const bool copied = ForEachBlock(input.Get(), [&](std::string_view block) {
-        md5.Update(block);
-        return WriteAll(output.Get(), block);
-    });
+        return failed("no memory file: " + SystemErrorText());
+    // A program cannot start from a file that is open for writing: the copy is handed on through a
+    // read-only descriptor, opened before the copy so that a system without /proc refuses at once.
+    const std::string reopen = procRoot + "/self/fd/" + std::to_string(output.Get());
+    copy.image = FileDescriptor(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!copy.image.IsValid())
+        return failed(procRoot + " is not mounted or not usable (" + SystemErrorText() + ")");
+    if (!ForEachBlock(input.Get(), [&output](std::string_view block) { return WriteAll(output.Get(), block); }))
+        return failed(SystemErrorText());
+    // Any program of the user can write into the copy through /proc until it is sealed (and a writable
+    // mapping of it makes the seal fail): so only the sealed bytes are hashed.
     constexpr int kSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
-    struct stat status {};
-    if (!copied || ::fcntl(output.Get(), F_ADD_SEALS, kSeals) != 0 || ::fstat(output.Get(), &status) != 0)
-        return std::nullopt;
-    // A program cannot start from a file that is open for writing: the copy is handed on read-only.
-    const std::string self = "/proc/self/fd/" + std::to_string(output.Get());
-    FileDescriptor image(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!image.IsValid())
-        return std::nullopt;
-    return SealedCopy{std::move(image), md5.HexDigest(), static_cast<int64_t>(status.st_size)};
+    if (::fcntl(output.Get(), F_ADD_SEALS, kSeals) != 0)
+        return failed("can't seal the copy (" + SystemErrorText() + ")");
+    Md5 md5;
+    const bool hashed = ForEachBlock(copy.image.Get(), [&](std::string_view block) {
+        md5.Update(block);
+        copy.size += static_cast<int64_t>(block.size());
+        return true;
+    });
+    if (!hashed || ::lseek(copy.image.Get(), 0, SEEK_SET) != 0)
+        return failed(SystemErrorText());
+    copy.md5 = md5.HexDigest();
+    return copy;
 }
 
 int64_t FileSize(const std::string& path)

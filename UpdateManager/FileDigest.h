@@ -3,7 +3,6 @@
 #include "RegularFile.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace Vantrel::UpdateManager {
@@ -13,19 +12,23 @@ namespace Vantrel::UpdateManager {
 // end) or cannot be read to its end.
 std::string FileMd5Hex(const std::string& path);
 
-// A copy of a file's bytes in an anonymous memory file, hashed as they were copied and then sealed: no
-// name on disk leads to it, and nobody (this process, a program started from it, another program) can
-// change it any more. `image` is open for reading only.
+// A copy of a file's bytes in an anonymous memory file, sealed and then hashed: no name on disk leads to
+// it, nobody (this process, a program started from it, another program) can change it any more, and
+// `md5` and `size` are those of exactly the bytes it holds. `image` is open for reading only; invalid
+// when no copy was made, and `failure` then says why.
 struct SealedCopy {
     FileDescriptor image;
     std::string md5;
     int64_t size = 0;
+    std::string failure;
 };
 
-// Copies the regular file `source` into a sealed copy: the digest is that of exactly the bytes in the
-// copy, whatever happens to the source meanwhile. Nothing when the source cannot be read or the copy
-// cannot be made.
-std::optional<SealedCopy> SealedCopyWithMd5(const std::string& source);
+// Where the system's process files are: the copy is reopened read-only through "<root>/self/fd".
+inline constexpr const char* kProcRoot = "/proc";
+
+// Copies the regular file `source` into a sealed copy; whatever happens to the source, or to the copy
+// before its seal, the digest is that of the sealed bytes.
+SealedCopy SealedCopyWithMd5(const std::string& source, const std::string& procRoot = kProcRoot);
 
 // The file's size in bytes; 0 when it does not exist or the file system reports an error.
 int64_t FileSize(const std::string& path);

@@ -131,19 +131,19 @@ void Installer::SetExpectedFile(int64_t size, const std::string& checksum)
 
 // The confirm file alone is no proof: anyone who can write the download folder can write one, and the
 // file may change or be replaced between a check and the start. So the installer is copied into sealed
-// memory while it is hashed, and exactly the copy that matched the release runs, started from there.
+// memory and hashed there, and exactly the copy that matched the release runs, started from there.
 bool Installer::RunCheckedCopy() const
 {
-    const std::optional<SealedCopy> copy = SealedCopyWithMd5(mPath.string());
-    if (!copy) {
-        CLog::Error(kInstallCategory, "Can't copy installer ", mPath.string(), ": ", SystemErrorText(), ": not run");
+    const SealedCopy copy = SealedCopyWithMd5(mPath.string());
+    if (!copy.image.IsValid()) {
+        CLog::Error(kInstallCategory, "Can't copy installer ", mPath.string(), ": ", copy.failure, ": not run");
         return false;
     }
-    const bool matches = !mExpectedChecksum.empty() && copy->size == mExpectedSize && copy->md5 == mExpectedChecksum;
+    const bool matches = !mExpectedChecksum.empty() && copy.size == mExpectedSize && copy.md5 == mExpectedChecksum;
     if (!matches)
-        CLog::Error(kInstallCategory, "Installer ", mPath.string(), " does not match its release (size ", copy->size,
+        CLog::Error(kInstallCategory, "Installer ", mPath.string(), " does not match its release (size ", copy.size,
                     ", expected ", mExpectedSize, "): not run");
-    return matches && SpawnInstaller(copy->image.Get(), mPath.string(), mSilent);
+    return matches && SpawnInstaller(copy.image.Get(), mPath.string(), mSilent);
 }
 
 void Installer::Install()

@@ -1,12 +1,12 @@
 #include "platform/Process.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 
 extern char** environ;
 
@@ -30,44 +30,91 @@ void AddOwnerExecute(const std::string& program)
         chmod(program.c_str(), status.st_mode | S_IXUSR);
 }
 
+// The child's descriptors beyond the standard ones: the image it runs from, and the pipe through which a
+// failed start reports its error number (closed at the exec).
 constexpr int kImageDescriptor = STDERR_FILENO + 1;
+constexpr int kReportDescriptor = kImageDescriptor + 1;
 
-// The child's descriptor actions: every descriptor above standard error is closed, whether or not it
-// was opened close-on-exec; a program image given is kept as kImageDescriptor.
-class ChildDescriptors {
-public:
-    explicit ChildDescriptors(std::optional<int> image = std::nullopt)
-    {
-        mError = posix_spawn_file_actions_init(&mActions);
-        if (mError == 0 && image)
-            mError = posix_spawn_file_actions_adddup2(&mActions, *image, kImageDescriptor);
-        if (mError == 0)
-            mError = posix_spawn_file_actions_addclosefrom_np(&mActions, image ? kImageDescriptor + 1 : kImageDescriptor);
-    }
-    ~ChildDescriptors() { posix_spawn_file_actions_destroy(&mActions); }
-    ChildDescriptors(const ChildDescriptors&) = delete;
-    ChildDescriptors& operator=(const ChildDescriptors&) = delete;
-
-    // The system's error number when the actions could not be set up, else 0.
-    int Error() const { return mError; }
-    const posix_spawn_file_actions_t* Actions() const { return &mActions; }
-
-private:
-    posix_spawn_file_actions_t mActions{};
-    int mError = 0;
+// What the child does between fork and exec, all prepared before the fork: in the child of a threaded
+// program only system calls are safe (no allocation, no lock).
+struct ChildStart {
+    // Started by this name; null to start from the image itself.
+    const char* program = nullptr;
+    // The descriptor that becomes kImageDescriptor, or -1.
+    int image = -1;
+    // Whether kImageDescriptor stays open in the program.
+    bool keepImage = false;
+    char* const* argv = nullptr;
 };
 
-ProgramRun SpawnAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                        const ChildDescriptors& descriptors)
+[[noreturn]] void ReportAndExit(int report)
+{
+    const int error = errno;
+    static_cast<void>(::write(report, &error, sizeof error));
+    ::_exit(127);
+}
+
+// In the child: the standard descriptors stay, the image becomes kImageDescriptor, every other one is
+// closed, whether or not it was opened close-on-exec; then the program starts.
+[[noreturn]] void StartChild(const ChildStart& start, int reportPipe, const sigset_t& signalMask)
+{
+    // Both moved above the numbers they are to take first, wherever they were.
+    const int report = ::fcntl(reportPipe, F_DUPFD_CLOEXEC, kReportDescriptor + 1);
+    if (report < 0)
+        ReportAndExit(reportPipe);
+    if (start.image >= 0) {
+        const int image = ::fcntl(start.image, F_DUPFD_CLOEXEC, kReportDescriptor + 1);
+        if (image < 0 || ::dup3(image, kImageDescriptor, start.keepImage ? 0 : O_CLOEXEC) < 0)
+            ReportAndExit(report);
+    } else {
+        ::close(kImageDescriptor);
+    }
+    if (::dup3(report, kReportDescriptor, O_CLOEXEC) < 0 || ::close_range(kReportDescriptor + 1, ~0U, 0) != 0)
+        ReportAndExit(report);
+    ::sigprocmask(SIG_SETMASK, &signalMask, nullptr);
+    if (start.program != nullptr)
+        ::execve(start.program, start.argv, environ);
+    else
+        ::execveat(kImageDescriptor, "", start.argv, environ, AT_EMPTY_PATH);
+    ReportAndExit(kReportDescriptor);
+}
+
+// The error number that the child reported before its exec, or 0 once the exec closed the pipe.
+int ReportedStartError(int reportPipe)
+{
+    int error = 0;
+    ssize_t count = 0;
+    while ((count = ::read(reportPipe, &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    return count == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+ProgramRun StartAndWait(const ChildStart& start)
 {
     ProgramRun run;
-    if ((run.startError = descriptors.Error()) != 0)
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        run.startError = errno;
         return run;
-    std::vector<char*> argv = ArgumentVector(arguments);
-    pid_t child = 0;
-    run.startError = posix_spawn(&child, program.c_str(), descriptors.Actions(), nullptr, argv.data(), environ);
-    if (run.startError != 0)
+    }
+    // No handler of this program runs in the child before the exec.
+    sigset_t all;
+    sigset_t mask;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &mask);
+    const pid_t child = ::fork();
+    if (child == 0)
+        StartChild(start, report[1], mask);
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        run.startError = forkError;
         return run;
+    }
+    run.startError = ReportedStartError(report[0]);
+    ::close(report[0]);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -76,6 +123,8 @@ ProgramRun SpawnAndWait(const std::string& program, const std::vector<std::strin
             return run;
         }
     }
+    if (run.startError != 0)
+        return run;
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
@@ -83,18 +132,31 @@ ProgramRun SpawnAndWait(const std::string& program, const std::vector<std::strin
     return run;
 }
 
+// Whether the image is a script: its interpreter opens it by name, so it needs its descriptor.
+bool IsScript(int image)
+{
+    char start[2] = {};
+    return ::pread(image, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) && start[0] == '#' &&
+           start[1] == '!';
+}
+
 } // namespace
 
 ProgramRun RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments)
 {
     AddOwnerExecute(program);
-    return SpawnAndWait(program, arguments, ChildDescriptors());
+    const std::vector<char*> argv = ArgumentVector(arguments);
+    return StartAndWait({program.c_str(), -1, false, argv.data()});
 }
 
 ProgramRun RunImageAndWait(int image, const std::vector<std::string>& arguments)
 {
-    // Resolved in the child, once its descriptor actions are done.
-    return SpawnAndWait("/proc/self/fd/" + std::to_string(kImageDescriptor), arguments, ChildDescriptors(image));
+    // A script starts through its descriptor's name, resolved in the child; any other program from the
+    // descriptor itself, which the exec closes.
+    const std::string imageName = "/proc/self/fd/" + std::to_string(kImageDescriptor);
+    const std::vector<char*> argv = ArgumentVector(arguments);
+    const bool script = IsScript(image);
+    return StartAndWait({script ? imageName.c_str() : nullptr, image, script, argv.data()});
 }
 
 void ReplaceProcess(const std::string& program, const std::vector<std::string>& arguments)

@@ -63,21 +63,40 @@ TEST(FileDigest, SealedCopyHoldsExactlyTheBytesItHashed)
     TempFolder folder;
     const std::string content(3 * 256 * 1024 + 5, 'x');
     const std::string source = folder.Write("installer.exe", content);
-    const auto copy = SealedCopyWithMd5(source);
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->md5, FileMd5Hex(source));
-    EXPECT_EQ(copy->size, static_cast<int64_t>(content.size()));
-    const std::string self = "/proc/self/fd/" + std::to_string(copy->image.Get());
+    const SealedCopy copy = SealedCopyWithMd5(source);
+    ASSERT_TRUE(copy.image.IsValid()) << copy.failure;
+    EXPECT_EQ(copy.md5, FileMd5Hex(source));
+    EXPECT_EQ(copy.size, static_cast<int64_t>(content.size()));
+    const std::string self = "/proc/self/fd/" + std::to_string(copy.image.Get());
     EXPECT_EQ(ReadFile(self), content);
-    EXPECT_EQ(::write(copy->image.Get(), "y", 1), -1);
+    EXPECT_EQ(::write(copy.image.Get(), "y", 1), -1);
     const FileDescriptor writable(::open(self.c_str(), O_WRONLY));
     if (writable.IsValid()) {
         EXPECT_EQ(::pwrite(writable.Get(), "y", 1, 0), -1);
         EXPECT_EQ(::ftruncate(writable.Get(), 0), -1);
     }
     EXPECT_EQ(ReadFile(self), content);
+}
 
-    EXPECT_FALSE(SealedCopyWithMd5(folder / "missing.exe"));
+// No copy: the reason names what is missing, the source or the /proc through which the copy is handed on.
+TEST(FileDigest, SealedCopyThatCannotBeMadeSaysWhy)
+{
+    TempFolder folder;
+    const std::string source = folder.Write("installer.exe", "MZ");
+    struct Case {
+        std::string source;
+        std::string procRoot;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {folder / "missing.exe", kProcRoot, "No such file or directory"},
+        {source, folder / "proc", folder / "proc" + " is not mounted or not usable (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        const SealedCopy copy = SealedCopyWithMd5(c.source, c.procRoot);
+        EXPECT_FALSE(copy.image.IsValid()) << c.failure;
+        EXPECT_EQ(copy.failure, c.failure);
+    }
 }
 
 // More blocks than the queue holds, a reset half-way: the digest is that of the blocks since the reset,

@@ -1,16 +1,20 @@
 #include "ConfirmFile.h"
 #include "FileDigest.h"
-#include "support/InstallerScripts.h"
 #include "Installer.h"
+#include "Md5.h"
+#include "support/InstallerScripts.h"
 #include "support/LogTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -154,16 +158,56 @@ TEST_F(InstallerRecord, ConfirmFileHasItsExactLayout)
 
 class InstallerRun : public InstallerRecord {
 protected:
-    Installer Downloaded(const std::string& body, bool silent)
+    // A downloaded installer of the release `bytes`: the size and checksum it is checked against come from
+    // the release, not from the file, which a test may change from the moment it is written.
+    Installer DownloadedRelease(const std::string& bytes, bool silent)
     {
-        const std::string path = WriteInstallerScript(downloads, "setup.exe", body);
+        const std::string path = downloads.Write("setup.exe", bytes);
+        Md5 md5;
+        md5.Update(bytes);
         Installer installer;
         installer.Init("http://server/setup.exe", path, ProductState::Unknown, "0.0", "1.0");
-        installer.SetExpectedFile(FileSize(path), FileMd5Hex(path));
+        installer.SetExpectedFile(static_cast<int64_t>(bytes.size()), md5.HexDigest());
         installer.SetSilent(silent);
         return installer;
     }
+
+    Installer Downloaded(const std::string& body, bool silent)
+    {
+        return DownloadedRelease(InstallerScript(downloads, "setup.exe", body), silent);
+    }
+
+    // What the installer scripts appended to the marker file.
+    std::string Ran() const { return std::filesystem::exists(marker) ? ReadFile(marker) : ""; }
+
+    const std::string marker = downloads / "ran";
 };
+
+// The descriptor of the installer's copy in memory while an install runs in this process, else -1.
+int CopyInMemory()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.string().rfind("/memfd:setup.exe", 0) == 0)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// Opens the copy in memory for writing through /proc, as any program of the same user can while the
+// install runs (the access that reads another process's memory): waits until there is a copy, and is
+// invalid when `stop` is set first.
+FileDescriptor OpenCopyInMemoryForWriting(const std::atomic<bool>& stop)
+{
+    while (!stop.load()) {
+        const int found = CopyInMemory();
+        FileDescriptor copy(found < 0 ? -1 : ::open(("/proc/self/fd/" + std::to_string(found)).c_str(), O_RDWR));
+        if (copy.IsValid())
+            return copy;
+    }
+    return FileDescriptor();
+}
 
 TEST_F(InstallerRun, ExitCodeDecidesTheOutcome)
 {
@@ -209,43 +253,100 @@ TEST_F(InstallerRun, InstallerThatDoesNotMatchItsReleaseIsNotRun)
     }
 }
 
-// Bytes rewritten while the installer is checked never run: what runs is the copy that was hashed, and
-// a copy that picked up the rewrite no longer matches its release.
+// The download rewritten in place once its copy is sealed, while the copy is checked and run: the run is
+// of exactly the checked bytes, not of the file as it is by then.
 TEST_F(InstallerRun, RewriteDuringTheCheckNeverRuns)
 {
-    const std::string marker = downloads / "ran";
     Installer installer = Downloaded("echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(32 << 20, 'x'), true);
     const std::string evil = "#!/bin/sh\necho evil >> \"" + marker + "\"\nexit 0\n#";
     std::atomic<bool> done{false};
+    std::atomic<bool> rewritten{false};
     std::thread rewriter([&] {
-        const int fd = ::open(installer_path.c_str(), O_WRONLY);
-        while (!done.load())
-            static_cast<void>(::pwrite(fd, evil.data(), evil.size(), 0));
-        ::close(fd);
+        const auto sealed = [] {
+            const int copy = CopyInMemory();
+            const int seals = copy < 0 ? -1 : ::fcntl(copy, F_GET_SEALS);
+            return seals >= 0 && (seals & F_SEAL_WRITE) != 0;
+        };
+        while (!done.load() && !sealed()) {
+        }
+        FileDescriptor download(::open(installer_path.c_str(), O_WRONLY));
+        rewritten = !done.load() &&
+                    ::pwrite(download.Get(), evil.data(), evil.size(), 0) == static_cast<ssize_t>(evil.size()) &&
+                    download.Close();
     });
     installer.Install();
     done = true;
     rewriter.join();
-    const std::string ran = std::filesystem::exists(marker) ? ReadFile(marker) : "";
-    EXPECT_EQ(ran.find("evil"), std::string::npos);
-    EXPECT_EQ(ran.empty(), installer.GetState() == ProductState::Error) << ran;
+    EXPECT_TRUE(rewritten.load()) << "the download was rewritten during the check";
+    EXPECT_EQ(Ran(), "good\n");
+    EXPECT_EQ(installer.GetState(), ProductState::InstallComplete);
 }
 
-// A program of the same user that renames its own file over wherever the checked installer could be
-// started from, between the check and the start, never gets its bytes run: the start does not go by a
-// name on disk.
-TEST_F(InstallerRun, FileRenamedOverTheCheckedCopyNeverRuns)
+// A program of the same user that writes into the copy in memory while it is made, through a descriptor
+// or a shared mapping, never gets its bytes run: what is hashed is the sealed copy, so bytes written
+// before the seal make it differ from its release, and nothing can write after it.
+TEST_F(InstallerRun, WritesIntoTheCopyInMemoryNeverRun)
 {
-    const std::string marker = downloads / "ran";
+    const std::string evil = "#!/bin/sh\necho evil >> \"" + marker + "\"\nexit 0\n#";
+    struct Case {
+        const char* how;
+        // Writes into the copy until refused or stopped; answers whether anything was written.
+        std::function<bool(int copy, const std::atomic<bool>& stop)> write;
+    };
+    const Case cases[] = {
+        {"descriptor",
+         [&evil](int copy, const std::atomic<bool>& stop) {
+             bool wrote = false;
+             while (!stop.load() && ::pwrite(copy, evil.data(), evil.size(), 0) == static_cast<ssize_t>(evil.size()))
+                 wrote = true;
+             return wrote;
+         }},
+        {"shared mapping",
+         [&evil](int copy, const std::atomic<bool>& stop) {
+             struct stat status {};
+             while (!stop.load() && (::fstat(copy, &status) != 0 || status.st_size < 4096)) {
+             }
+             void* page = stop.load() ? MAP_FAILED : ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, copy, 0);
+             if (page == MAP_FAILED)
+                 return false;
+             while (!stop.load())
+                 std::memcpy(page, evil.data(), evil.size());
+             ::munmap(page, 4096);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::filesystem::remove(marker);
+        Installer installer = Downloaded("echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(32 << 20, 'x'), true);
+        std::atomic<bool> done{false};
+        std::atomic<bool> wrote{false};
+        std::thread writer([&] {
+            const FileDescriptor copy = OpenCopyInMemoryForWriting(done);
+            wrote = copy.IsValid() && c.write(copy.Get(), done);
+        });
+        installer.Install();
+        done = true;
+        writer.join();
+        EXPECT_TRUE(wrote.load()) << "the copy was written into before its seal";
+        EXPECT_EQ(Ran().find("evil"), std::string::npos) << Ran();
+        EXPECT_TRUE(Ran().empty() ? installer.GetState() == ProductState::Error
+                                  : Ran() == "good\n" && installer.GetState() == ProductState::InstallComplete)
+            << Ran();
+    }
+}
+
+// A program of the same user that renames its own file over the download, again and again while
+// installs run, never gets its bytes run: the start does not go by the file's name.
+TEST_F(InstallerRun, FileRenamedOverTheDownloadNeverRuns)
+{
     const std::string planted = "#!/bin/sh\necho planted >> \"" + marker + "\"\nexit 0\n";
-    const std::filesystem::path runFolder = downloads / ".run";
     std::atomic<bool> done{false};
     std::thread planter([&] {
         for (int i = 0; !done.load(); ++i) {
             const std::string file = downloads.Write("planted-" + std::to_string(i % 2), planted);
             ::chmod(file.c_str(), 0700);
-            ::mkdir(runFolder.c_str(), 0700);
-            static_cast<void>(::rename(file.c_str(), (runFolder / "setup.exe").c_str()));
+            static_cast<void>(::rename(file.c_str(), installer_path.c_str()));
         }
     });
     int completed = 0;
@@ -256,20 +357,31 @@ TEST_F(InstallerRun, FileRenamedOverTheCheckedCopyNeverRuns)
     }
     done = true;
     planter.join();
-    const std::string ran = std::filesystem::exists(marker) ? ReadFile(marker) : "";
-    EXPECT_EQ(ran.find("planted"), std::string::npos) << ran;
+    EXPECT_EQ(Ran().find("planted"), std::string::npos) << Ran();
     std::string expected;
     for (int i = 0; i < completed; ++i)
         expected += "good\n";
-    EXPECT_EQ(ran, expected) << "every install that completed ran the checked bytes";
+    EXPECT_EQ(Ran(), expected) << "every install that completed ran the checked bytes";
+}
+
+// An executable installer that starts the installed product and ends before it: the product holds no
+// descriptor of the installer's image, which goes with the installer.
+TEST_F(InstallerRun, ProgramThatOutlivesTheInstallerHoldsNoImage)
+{
+    Installer installer = DownloadedRelease(ReadFile(CHILD_LEAVING_INSTALLER), true);
+    installer.Install();
+    EXPECT_EQ(installer.GetState(), ProductState::InstallComplete);
+    const std::string list = installer_path + ".descriptors";
+    ASSERT_TRUE(WaitUntil([&list] { return std::filesystem::exists(list); })) << "the installer's child listed its descriptors";
+    EXPECT_EQ(ReadFile(list).find("memfd:"), std::string::npos) << ReadFile(list);
 }
 
 TEST_F(InstallerRun, ProgramThatCannotStartFails)
 {
     const std::string notAProgram = downloads.Write("garbage.exe", "\x7f" "ELF not really");
-    const auto copy = SealedCopyWithMd5(notAProgram);
-    ASSERT_TRUE(copy);
-    EXPECT_FALSE(Installer::SpawnInstaller(copy->image.Get(), notAProgram, true));
+    const SealedCopy copy = SealedCopyWithMd5(notAProgram);
+    ASSERT_TRUE(copy.image.IsValid()) << copy.failure;
+    EXPECT_FALSE(Installer::SpawnInstaller(copy.image.Get(), notAProgram, true));
     EXPECT_FALSE(Installer::SpawnInstaller(-1, downloads / "closed.exe", true));
     EndEngine();
     // "Install failed." comes with its reason in the log.

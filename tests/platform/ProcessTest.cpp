@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using Vantrel::Platform::ProgramRun;
 using Vantrel::Platform::RunImageAndWait;
@@ -56,55 +59,90 @@ TEST(RunProgramAndWait, ProgramThatCannotStartKeepsTheReason)
     }
 }
 
+// A pipe end opened without close-on-exec, as a library may leave one, at a number high above what a
+// shell uses; closed with the object.
+class InheritableDescriptor {
+public:
+    static constexpr int kNumber = 200;
+
+    InheritableDescriptor()
+    {
+        EXPECT_EQ(pipe(mEnds), 0);
+        EXPECT_EQ(dup2(mEnds[1], kNumber), kNumber);
+        EXPECT_EQ(fcntl(kNumber, F_GETFD) & FD_CLOEXEC, 0);
+    }
+    ~InheritableDescriptor()
+    {
+        close(kNumber);
+        close(mEnds[0]);
+        close(mEnds[1]);
+    }
+    InheritableDescriptor(const InheritableDescriptor&) = delete;
+    InheritableDescriptor& operator=(const InheritableDescriptor&) = delete;
+
+private:
+    int mEnds[2] = {-1, -1};
+};
+
+// Shell code that ends with 1 when a standard descriptor is missing and with 2 when one of `absent` is open.
+std::string CheckDescriptors(const std::vector<int>& absent)
+{
+    std::string numbers;
+    for (const int number : absent)
+        numbers += " " + std::to_string(number);
+    return "for d in 0 1 2; do [ -e /proc/$$/fd/$d ] || exit 1; done\n"
+           "for d in" + numbers + "; do [ -e /proc/$$/fd/$d ] && exit 2; done\n";
+}
+
 TEST(RunProgramAndWait, ProgramInheritsOnlyStandardDescriptors)
 {
-    // A pipe end opened without close-on-exec, as a library may leave one; high above what a shell uses.
-    constexpr int kInheritable = 200;
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(dup2(ends[1], kInheritable), kInheritable);
-    ASSERT_EQ(fcntl(kInheritable, F_GETFD) & FD_CLOEXEC, 0);
-
+    const InheritableDescriptor inheritable;
     TempFolder folder;
-    const ProgramRun run = RunScript(folder, "for d in 0 1 2; do [ -e /proc/$$/fd/$d ] || exit 1; done\n"
-                                             "[ -e /proc/$$/fd/" + std::to_string(kInheritable) + " ] && exit 2\nexit 0");
+    const ProgramRun run = RunScript(folder, CheckDescriptors({InheritableDescriptor::kNumber}) + "exit 0");
     EXPECT_EQ(run.exitCode, 0) << "1: a standard descriptor is missing; 2: the pipe was inherited";
-
-    close(kInheritable);
-    close(ends[0]);
-    close(ends[1]);
 }
 
 // A program started from its image: an executable and a "#!" script both run with their arguments, a
-// script from a file that no longer exists under any name, and beyond the standard descriptors the
-// program has only its image (3).
+// script from a file that no longer exists under any name. Of the caller's descriptors, inheritable ones
+// included, the program gets the standard ones only, and a script its image as descriptor 3 besides: an
+// executable does not keep its image open, so neither do the programs it starts.
 TEST(RunImageAndWait, RunsExecutablesAndScriptsFromTheirDescriptor)
 {
+    const InheritableDescriptor inheritable;
     TempFolder folder;
-    const std::string script = folder.Write("program.sh", "#!/bin/sh\n[ \"$1\" = one ] || exit 4\n"
-                                                          "[ -e /proc/$$/fd/4 ] && exit 5\nexit 3\n");
+    const std::string script = folder.Write("program.sh", "");
+    chmod(script.c_str(), 0700);
+    // Both images inheritable, as a careless caller may hold them.
+    const int executable = open("/bin/sh", O_RDONLY);
+    const int scriptImage = open(script.c_str(), O_RDONLY);
+    ASSERT_GE(executable, 0);
+    ASSERT_GE(scriptImage, 0);
+    std::vector<int> inherited{InheritableDescriptor::kNumber};
+    for (const int image : {executable, scriptImage})
+        if (image != 3)
+            inherited.push_back(image);
+    const std::string checks = CheckDescriptors(inherited);
+    {
+        // Written now that the numbers are known, then unlinked: no name is looked up.
+        std::ofstream(script) << "#!/bin/sh\n[ \"$1\" = one ] || exit 4\n" << checks << "[ -e /proc/$$/fd/3 ] || exit 5\nexit 3\n";
+        unlink(script.c_str());
+    }
     struct Case {
-        std::string program;
+        const char* what;
+        int image;
         std::vector<std::string> arguments;
         int exitCode;
     };
     const Case cases[] = {
-        {"/bin/sh", {"sh", "-c", "exit 6"}, 6},
-        {script, {"installer", "one"}, 3},
+        {"executable", executable, {"sh", "-c", checks + "[ -e /proc/$$/fd/3 ] && exit 5\nexit 6"}, 6},
+        {"script", scriptImage, {"installer", "one"}, 3},
     };
-    chmod(script.c_str(), 0700);
-    std::vector<int> images;
-    for (const Case& c : cases)
-        images.push_back(open(c.program.c_str(), O_RDONLY | O_CLOEXEC));
-    unlink(script.c_str()); // no name is looked up
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const int image = images[i];
-        ASSERT_GE(image, 0) << c.program;
-        const ProgramRun run = RunImageAndWait(image, c.arguments);
-        close(image);
-        EXPECT_EQ(run.startError, 0) << c.program;
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.program;
+    for (const Case& c : cases) {
+        const ProgramRun run = RunImageAndWait(c.image, c.arguments);
+        close(c.image);
+        EXPECT_EQ(run.startError, 0) << c.what;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << " (1: a standard descriptor is missing; 2: one of the caller's was "
+                                            << "inherited; 5: descriptor 3 is missing in a script, open in an executable)";
     }
     EXPECT_EQ(RunImageAndWait(-1, {"none"}).startError, EBADF);
 }

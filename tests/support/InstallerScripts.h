@@ -6,15 +6,20 @@
 
 namespace Vantrel::Testing {
 
-// A shell-script installer, written as a download leaves it: without execute permission. The script
-// records its arguments, one per line, in `<name>.args` beside where it is written (wherever a copy of it
-// runs from: the updater starts it from memory, so "$0" names no file), then runs `body`.
-inline std::string WriteInstallerScript(const TempFolder& folder, const std::string& name, const std::string& body)
+// A shell-script installer's text, and the script written as a download leaves it: without execute
+// permission. The script records its arguments, one per line, in `<name>.args` beside where it is
+// written (wherever a copy of it runs from: the updater starts it from memory, so "$0" names no file),
+// then runs `body`.
+inline std::string InstallerScript(const TempFolder& folder, const std::string& name, const std::string& body)
 {
     const std::string arguments = folder / (name + ".args");
-    return folder.Write(name, "#!/bin/sh\n"
-                              "for argument in \"$@\"; do echo \"$argument\"; done > '" + arguments + "'\n" +
-                                  body + "\n");
+    return "#!/bin/sh\n"
+           "for argument in \"$@\"; do echo \"$argument\"; done > '" + arguments + "'\n" + body + "\n";
+}
+
+inline std::string WriteInstallerScript(const TempFolder& folder, const std::string& name, const std::string& body)
+{
+    return folder.Write(name, InstallerScript(folder, name, body));
 }
 
 // The arguments that a run of the script written as `installer` recorded.

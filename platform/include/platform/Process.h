@@ -22,8 +22,10 @@ ProgramRun RunProgramAndWait(const std::string& program, const std::vector<std::
 
 // Runs the program whose bytes the descriptor `image` holds (an executable file, or a script that starts
 // with "#!") with `arguments` (argv[0] first) and waits for it to end; no name on disk is looked up, so no
-// file renamed meanwhile can take its place. The program inherits standard input, output and error, and
-// its image as descriptor 3, through which a script's interpreter reads it ("/proc/self/fd/3").
+// file renamed meanwhile can take its place. The program inherits standard input, output and error only:
+// an executable starts from the descriptor itself, which its exec closes, so neither it nor what it
+// starts holds its image open. A script's interpreter reads the script by name ("/proc/self/fd/3"), so a
+// script keeps its image as descriptor 3, and the programs it starts inherit that unless they close it.
 ProgramRun RunImageAndWait(int image, const std::vector<std::string>& arguments);
 
 // Replaces the running program by `program` with `arguments` (argv[0] first), each passed exactly as
