@@ -50,7 +50,7 @@ TEST(Editor, OpensResizesThroughTheFrameAndCloses)
     EXPECT_EQ(width, -1.0f) << "no editor, no size";
 
     f.host->CreateGUI(&container);
-    EXPECT_LT(f.synth.LineOf("view setFrame frame=1"), f.synth.LineOf("view attached"))
+    EXPECT_TRUE(f.synth.LoggedInOrder({"view setFrame frame=1", "view attached"}))
         << "the editor finds the frame and its run loop while it attaches";
     f.host->GetViewSize(&width, &height);
     EXPECT_EQ(width, 400.0f);
@@ -61,8 +61,8 @@ TEST(Editor, OpensResizesThroughTheFrameAndCloses)
 
     f.host->CloseEditor();
     const ScriptedSynthSession& s = f.synth;
-    EXPECT_LT(s.LineOf("view removed"), s.LineOf("view setFrame frame=0")) << "removed while it still has its frame";
-    EXPECT_LT(s.LineOf("view setFrame frame=0"), s.LineOf("view destroyed"));
+    EXPECT_TRUE(s.LoggedInOrder({"view removed", "view setFrame frame=0", "view destroyed"}))
+        << "removed while it still has its frame";
     f.host->GetViewSize(&width, &height);
     EXPECT_EQ(width, 400.0f) << "left unchanged once closed";
     EXPECT_NO_THROW(f.host->CloseEditor());
