@@ -1,5 +1,6 @@
 #include "CFakeHostVST3.h"
 
+#include "CEditorRunLoop.h"
 #include "CHandleMidi.h"
 #include "CPlugFrame.h"
 #include "CVST3Validator.h"
@@ -82,6 +83,7 @@ void CFakeHostVST3::LoadModule(const std::string& path)
         return;
     }
     CLog::Notice("process", "Loaded.");
+    mRunLoop = &CEditorRunLoop::Acquire(CDynamicLibrary::ModuleFileFor(path));
     if (!EnterVST3Module(*mLibrary, path, mModuleEntered)) {
         CLog::Error("bundle", LOG_TRACE, "ModuleEntry failed ", path);
         return;
@@ -127,6 +129,8 @@ CFakeHostVST3::~CFakeHostVST3()
     if (mModuleEntered)
         ExitVST3Module(*mLibrary);
     mLibrary.reset();
+    if (mRunLoop != nullptr)
+        CEditorRunLoop::Release(*mRunLoop);
 }
 
 void CFakeHostVST3::Init()
@@ -353,7 +357,7 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
         return;
     // The frame first: an editor looks for the host's run loop while it attaches, and without one it
     // may serve itself on a thread of its own.
-    mPlugFrame = new CPlugFrame(container);
+    mPlugFrame = new CPlugFrame(container, *mRunLoop);
     mView->setFrame(mPlugFrame);
     mView->attached(container->GetPtr(), platformType);
 }
@@ -362,14 +366,15 @@ void CFakeHostVST3::CloseEditor()
 {
     try {
         if (mView != nullptr) {
-            // Removed while it still has its frame, so that it can leave the frame's run loop.
+            // Removed while it still has its frame, so that it can leave the frame's run loop; the view
+            // goes before the frame, which it may still call while it goes.
             mView->removed();
             mView->setFrame(nullptr);
+            const uint32 ret = mView->release();
+            mView = nullptr;
             if (mPlugFrame != nullptr)
                 mPlugFrame->release();
-            const uint32 ret = mView->release();
             mPlugFrame = nullptr;
-            mView = nullptr;
             LOG_ASSERT("fakehost", ret == 0, " mView not released");
         }
     } catch (const std::exception&) {
