@@ -11,12 +11,13 @@ using namespace Steinberg;
 
 namespace {
 
-// Never destroyed: a module that stays mapped until the process ends may release its run loop from its
-// own clean-up at exit, after every static object of ours is gone.
+// They go with this library's static objects, after the main loop they serve on goes. Hosts make them
+// before they load a module, so that the clean-up of a module still mapped at exit runs before they go.
 std::vector<std::unique_ptr<CEditorRunLoop>>& RunLoops()
 {
-    static auto* loops = new std::vector<std::unique_ptr<CEditorRunLoop>>;
-    return *loops;
+    HostMainLoop::instance();
+    static std::vector<std::unique_ptr<CEditorRunLoop>> loops;
+    return loops;
 }
 
 bool IsMapped(const std::string& moduleFile)

@@ -12,13 +12,15 @@
 // Who owns it: an editor may keep the run loop it queried after its frame went and release it as late as
 // the module's ModuleExit or unloading (the SDK's GUI library keeps the last one in a process-wide
 // object, and uses it for every editor of the module); others query it again and again and never give
-// it back. So it counts no references, and one run loop serves each module file: made when the first host
-// loads the module, shared by every host of it, and freed only when no host holds the module, no frame
-// offers it and the module is no longer mapped. What the module's editors left registered is unregistered
-// when its last frame goes, when its last host goes, and when it is freed.
+// it back. So it counts no references, and one run loop serves each module file: made before the first
+// host loads the module, shared by every host of it, and freed only when no host holds the module, no
+// frame offers it and the module is no longer mapped (or when this library's static objects go). What the
+// module's editors left registered is unregistered when its last frame goes, when its last host goes,
+// and when it is freed.
 class CEditorRunLoop final : public Steinberg::Linux::IRunLoop {
 public:
-    // The run loop of the module loaded from `moduleFile`, held for one more host.
+    // The run loop of the module file `moduleFile`, held for one more host, which acquires it before it
+    // loads the module.
     static CEditorRunLoop& Acquire(const std::string& moduleFile);
     // A host gives back its hold once it has called ModuleExit and unloaded the module.
     static void Release(CEditorRunLoop& loop);

@@ -77,13 +77,17 @@ CFakeHostVST3::CFakeHostVST3(AAX_CEffectParameters* owner, const std::string& pa
 
 void CFakeHostVST3::LoadModule(const std::string& path)
 {
+    // Held from before the module is loaded until after it is unloaded: the module's clean-up may still
+    // release it, also at exit.
+    const std::string moduleFile = CDynamicLibrary::ModuleFileFor(path);
+    if (!moduleFile.empty())
+        mRunLoop = &CEditorRunLoop::Acquire(moduleFile);
     mLibrary = std::make_unique<CDynamicLibrary>();
     if (!mLibrary->Load(path)) {
         CLog::Notice("process", "Library not found - Path = ", path);
         return;
     }
     CLog::Notice("process", "Loaded.");
-    mRunLoop = &CEditorRunLoop::Acquire(CDynamicLibrary::ModuleFileFor(path));
     if (!EnterVST3Module(*mLibrary, path, mModuleEntered)) {
         CLog::Error("bundle", LOG_TRACE, "ModuleEntry failed ", path);
         return;

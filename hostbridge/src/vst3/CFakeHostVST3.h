@@ -55,7 +55,7 @@ private:
     bool ProcessInstance(HostBridge_AlgContext& context, int32_t length);
     static void ZeroOutputs(float** outputs, int32_t from, int32_t length);
 
-    // The module's run loop for its editors, held from loading the module until after unloading it.
+    // The module's run loop for its editors; none when the path names no module file.
     CEditorRunLoop* mRunLoop = nullptr;
     std::unique_ptr<CDynamicLibrary> mLibrary;
     Steinberg::IPluginFactory* mFactory = nullptr;
