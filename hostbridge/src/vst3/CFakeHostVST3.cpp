@@ -1,5 +1,6 @@
 #include "CFakeHostVST3.h"
 
+#include "CEditorRunLoop.h"
 #include "CHandleMidi.h"
 #include "CPlugFrame.h"
 #include "CVST3Validator.h"
@@ -76,6 +77,11 @@ CFakeHostVST3::CFakeHostVST3(AAX_CEffectParameters* owner, const std::string& pa
 
 void CFakeHostVST3::LoadModule(const std::string& path)
 {
+    // Held from before the module is loaded until after it is unloaded: the module's clean-up may still
+    // release it, also at exit.
+    const std::string moduleFile = CDynamicLibrary::ModuleFileFor(path);
+    if (!moduleFile.empty())
+        mRunLoop = &CEditorRunLoop::Acquire(moduleFile);
     mLibrary = std::make_unique<CDynamicLibrary>();
     if (!mLibrary->Load(path)) {
         CLog::Notice("process", "Library not found - Path = ", path);
@@ -127,6 +133,8 @@ CFakeHostVST3::~CFakeHostVST3()
     if (mModuleEntered)
         ExitVST3Module(*mLibrary);
     mLibrary.reset();
+    if (mRunLoop != nullptr)
+        CEditorRunLoop::Release(*mRunLoop);
 }
 
 void CFakeHostVST3::Init()
@@ -353,7 +361,7 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
         return;
     // The frame first: an editor looks for the host's run loop while it attaches, and without one it
     // may serve itself on a thread of its own.
-    mPlugFrame = new CPlugFrame(container);
+    mPlugFrame = new CPlugFrame(container, *mRunLoop);
     mView->setFrame(mPlugFrame);
     mView->attached(container->GetPtr(), platformType);
 }
@@ -362,14 +370,15 @@ void CFakeHostVST3::CloseEditor()
 {
     try {
         if (mView != nullptr) {
-            // Removed while it still has its frame, so that it can leave the frame's run loop.
+            // Removed while it still has its frame, so that it can leave the frame's run loop; the view
+            // goes before the frame, which it may still call while it goes.
             mView->removed();
             mView->setFrame(nullptr);
+            const uint32 ret = mView->release();
+            mView = nullptr;
             if (mPlugFrame != nullptr)
                 mPlugFrame->release();
-            const uint32 ret = mView->release();
             mPlugFrame = nullptr;
-            mView = nullptr;
             LOG_ASSERT("fakehost", ret == 0, " mView not released");
         }
     } catch (const std::exception&) {

@@ -5,6 +5,17 @@
 
 using namespace Steinberg;
 
+CPlugFrame::CPlugFrame(AAX_IViewContainer* container, CEditorRunLoop& runLoop)
+    : mContainer(container), mRunLoop(runLoop)
+{
+    mRunLoop.FrameOpened();
+}
+
+CPlugFrame::~CPlugFrame()
+{
+    mRunLoop.FrameClosed();
+}
+
 tresult PLUGIN_API CPlugFrame::resizeView(IPlugView*, ViewRect* newSize)
 {
     if (newSize == nullptr)

@@ -8,12 +8,12 @@
 
 class AAX_IViewContainer;
 
-// The frame of the hosted editor inside the AAX view container. It also offers the host's run loop, so
-// that an editor on Linux serves its descriptors and timers on the host's main thread; the run loop is
-// part of the frame and is handed out without a reference of its own.
+// The frame of the hosted editor inside the AAX view container. It also offers its module's run loop, so
+// that an editor on Linux serves its descriptors and timers on the host's main thread; the run loop
+// outlives the frame (see CEditorRunLoop) and is handed out without a reference of its own.
 class CPlugFrame : public Steinberg::IPlugFrame {
 public:
-    explicit CPlugFrame(AAX_IViewContainer* container) : mContainer(container) {}
+    CPlugFrame(AAX_IViewContainer* container, CEditorRunLoop& runLoop);
     CPlugFrame(const CPlugFrame&) = delete;
     CPlugFrame& operator=(const CPlugFrame&) = delete;
 
@@ -24,10 +24,10 @@ public:
     Steinberg::uint32 PLUGIN_API release() override;
 
 protected:
-    virtual ~CPlugFrame() = default;
+    virtual ~CPlugFrame();
 
 private:
     std::atomic<Steinberg::int32> mRefCount{1};
     AAX_IViewContainer* mContainer;
-    CEditorRunLoop mRunLoop;
+    CEditorRunLoop& mRunLoop;
 };

@@ -1,5 +1,7 @@
 // The hosted editor in the AAX view container: platform types, the frame and its resize requests, and
-// closing; the frame's reference count and the run loop it offers.
+// closing; the frame's reference count, and the module's run loop that it offers and editors may keep.
+#include "CDynamicLibrary.h"
+#include "CEditorRunLoop.h"
 #include "CPlugFrame.h"
 #include "HostFixture.h"
 #include "RecordingViewContainer.h"
@@ -7,6 +9,10 @@
 #include "hosting/mainloop.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -50,7 +56,7 @@ TEST(Editor, OpensResizesThroughTheFrameAndCloses)
     EXPECT_EQ(width, -1.0f) << "no editor, no size";
 
     f.host->CreateGUI(&container);
-    EXPECT_LT(f.synth.LineOf("view setFrame frame=1"), f.synth.LineOf("view attached"))
+    EXPECT_TRUE(f.synth.LoggedInOrder({"view setFrame frame=1", "view attached"}))
         << "the editor finds the frame and its run loop while it attaches";
     f.host->GetViewSize(&width, &height);
     EXPECT_EQ(width, 400.0f);
@@ -61,8 +67,8 @@ TEST(Editor, OpensResizesThroughTheFrameAndCloses)
 
     f.host->CloseEditor();
     const ScriptedSynthSession& s = f.synth;
-    EXPECT_LT(s.LineOf("view removed"), s.LineOf("view setFrame frame=0")) << "removed while it still has its frame";
-    EXPECT_LT(s.LineOf("view setFrame frame=0"), s.LineOf("view destroyed"));
+    EXPECT_TRUE(s.LoggedInOrder({"view removed", "view setFrame frame=0", "view destroyed"}))
+        << "removed while it still has its frame";
     f.host->GetViewSize(&width, &height);
     EXPECT_EQ(width, 400.0f) << "left unchanged once closed";
     EXPECT_NO_THROW(f.host->CloseEditor());
@@ -84,6 +90,61 @@ TEST(Editor, NoViewOrNoWindowLeavesTheEditorClosed)
     }
 }
 
+// Serves the run loop once a 10 ms timer registered before is due.
+void ServeWhenDue(CFakeHostVST3& host)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    host.TimerWakeup();
+}
+
+void OpenServeAndClose(CFakeHostVST3& host)
+{
+    RecordingViewContainer container(AAX_eViewContainer_Type_X11Window, kWindow);
+    host.CreateGUI(&container);
+    ServeWhenDue(host);
+    host.CloseEditor();
+}
+
+// The editor keeps the run loop it queried, as the SDK's GUI library does: each new editor releases the
+// one kept before, and the last goes at ModuleExit or when the module unloads, long after its frame.
+// Every call it makes through a kept run loop must reach a live one (the sanitizer builds check).
+TEST(EditorKeptRunLoop, ServesEachEditorAndStaysValidUntilModuleExit)
+{
+    HostFixture f("keep_run_loop=exit");
+    OpenServeAndClose(*f.host);
+    OpenServeAndClose(*f.host);
+    EXPECT_EQ(f.synth.CountOf("view keeps run_loop timer=1"), 2) << f.synth.Log();
+    EXPECT_EQ(f.synth.CountOf("view timer"), 2) << "each editor's timer served through the run loop it kept";
+    ServeWhenDue(*f.host);
+    EXPECT_EQ(f.synth.CountOf("view timer"), 2) << "a closed editor's timer is no longer served";
+    f.End();
+    EXPECT_TRUE(f.synth.LoggedInOrder({"ModuleExit", "run_loop released at=exit"}));
+}
+
+TEST(EditorKeptRunLoop, StaysValidUntilTheModuleUnloads)
+{
+    // The kept run loop is released by the module's own clean-up when the last handle on it closes:
+    // after the host and its ModuleExit are gone.
+    HostFixture f("keep_run_loop=unload");
+    OpenServeAndClose(*f.host);
+    EXPECT_EQ(f.synth.CountOf("view timer"), 1) << f.synth.Log();
+}
+
+TEST(EditorKeptRunLoop, OutlivesTheHostWhoseEditorItCameFrom)
+{
+    // Two hosts of one module: the first one's editor leaves its run loop kept, the first host goes (the
+    // module stays loaded for the second), and the second one's editor releases what was kept.
+    auto first = std::make_unique<HostFixture>("keep_run_loop=exit");
+    HostFixture second("keep_run_loop=exit");
+    OpenServeAndClose(*first->host);
+    first.reset();
+    EXPECT_FALSE(second.synth.Logged("run_loop released")) << "one host still has the module";
+    OpenServeAndClose(*second.host);
+    EXPECT_EQ(second.synth.CountOf("view timer"), 2) << second.synth.Log();
+    second.End();
+    EXPECT_TRUE(second.synth.Logged("run_loop released at=exit"));
+}
+
 struct SilentHandler : Steinberg::Linux::IEventHandler, Steinberg::Linux::ITimerHandler {
     void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor) override {}
     void PLUGIN_API onTimer() override {}
@@ -95,7 +156,8 @@ struct SilentHandler : Steinberg::Linux::IEventHandler, Steinberg::Linux::ITimer
 TEST(PlugFrame, CountsReferencesAndResizesTheContainer)
 {
     RecordingViewContainer container(AAX_eViewContainer_Type_X11Window, kWindow);
-    auto* frame = new CPlugFrame(&container);
+    CEditorRunLoop runLoop("/nonexistent/Module.so");
+    auto* frame = new CPlugFrame(&container, runLoop);
     void* asFrame = nullptr;
     ASSERT_EQ(frame->queryInterface(Steinberg::IPlugFrame::iid, &asFrame), Steinberg::kResultOk);
     EXPECT_EQ(asFrame, static_cast<Steinberg::IPlugFrame*>(frame));
@@ -113,27 +175,59 @@ TEST(PlugFrame, CountsReferencesAndResizesTheContainer)
 }
 
 // An editor may ask for the run loop any number of times and never give it back (JUCE's does, when it
-// attaches and when it is removed): the frame still goes with the host's last reference, and so does
-// whatever the editor left registered.
-TEST(PlugFrame, ItsRunLoopLivesAndGoesWithTheFrame)
+// attaches and when it is removed), or use one frame's run loop for the editors after it: the frames of
+// one module offer one run loop, which outlives them, and what the editors left registered goes with
+// the last frame.
+TEST(PlugFrame, OffersItsModulesRunLoopWhichOutlivesIt)
 {
     RecordingViewContainer container(AAX_eViewContainer_Type_X11Window, kWindow);
-    auto* frame = new CPlugFrame(&container);
-    void* first = nullptr;
-    void* second = nullptr;
-    ASSERT_EQ(frame->queryInterface(Steinberg::Linux::IRunLoop::iid, &first), Steinberg::kResultOk);
-    ASSERT_EQ(frame->queryInterface(Steinberg::Linux::IRunLoop::iid, &second), Steinberg::kResultOk);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first, second);
+    CEditorRunLoop runLoop("/nonexistent/Module.so");
+    auto* first = new CPlugFrame(&container, runLoop);
+    auto* second = new CPlugFrame(&container, runLoop);
+    void* asked[3] = {};
+    ASSERT_EQ(first->queryInterface(Steinberg::Linux::IRunLoop::iid, &asked[0]), Steinberg::kResultOk);
+    ASSERT_EQ(first->queryInterface(Steinberg::Linux::IRunLoop::iid, &asked[1]), Steinberg::kResultOk);
+    ASSERT_EQ(second->queryInterface(Steinberg::Linux::IRunLoop::iid, &asked[2]), Steinberg::kResultOk);
+    EXPECT_EQ(asked[0], static_cast<Steinberg::Linux::IRunLoop*>(&runLoop));
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(asked[2], asked[0]);
 
     SilentHandler handler;
-    auto* loop = static_cast<Steinberg::Linux::IRunLoop*>(first);
-    EXPECT_EQ(loop->registerEventHandler(&handler, 0), Steinberg::kResultTrue);
-    EXPECT_EQ(loop->registerTimer(&handler, 20), Steinberg::kResultTrue);
-    EXPECT_FALSE(Steinberg::HostMainLoop::instance().empty());
+    EXPECT_EQ(runLoop.registerEventHandler(&handler, 0), Steinberg::kResultTrue);
+    EXPECT_EQ(runLoop.registerTimer(&handler, 20), Steinberg::kResultTrue);
+    auto& mainLoop = Steinberg::HostMainLoop::instance();
+    EXPECT_EQ(first->release(), 0u) << "the run loop holds no reference to its frames";
+    EXPECT_TRUE(mainLoop.servesDescriptors()) << "another editor of the module may still use them";
+    EXPECT_EQ(second->release(), 0u);
+    EXPECT_TRUE(mainLoop.empty()) << "what the editors left registered goes with the module's last frame";
 
-    EXPECT_EQ(frame->release(), 0u) << "the run loop holds no reference to the frame";
-    EXPECT_TRUE(Steinberg::HostMainLoop::instance().empty()) << "what the editor left registered goes with the frame";
+    EXPECT_EQ(runLoop.registerTimer(&handler, 20), Steinberg::kResultTrue) << "a kept run loop still serves";
+    EXPECT_EQ(runLoop.release(), 1u);
+}
+
+// The hosts of one module share its run loop; it stays while the module is mapped, also when no host
+// holds it any longer, so that the module's own clean-up may still release it.
+TEST(EditorRunLoop, OneForEachModuleWhileItIsMapped)
+{
+    ScriptedSynthSession synth;
+    const std::string module = CDynamicLibrary::ModuleFileFor(ScriptedSynthSession::BundlePath());
+    CEditorRunLoop& first = CEditorRunLoop::Acquire(module);
+    CEditorRunLoop& second = CEditorRunLoop::Acquire(module);
+    EXPECT_EQ(&first, &second);
+    CEditorRunLoop& other = CEditorRunLoop::Acquire("/nonexistent/Other.so");
+    EXPECT_NE(&other, &first);
+    CEditorRunLoop::Release(other);
+
+    SilentHandler handler;
+    ASSERT_EQ(first.registerTimer(&handler, 20), Steinberg::kResultTrue);
+    CEditorRunLoop::Release(second);
+    EXPECT_FALSE(Steinberg::HostMainLoop::instance().empty()) << "one host still holds the module";
+    CEditorRunLoop::Release(first);
+    EXPECT_TRUE(Steinberg::HostMainLoop::instance().empty()) << "no host of the module is left to serve";
+
+    EXPECT_EQ(first.release(), 1u) << "still there while the module is mapped";
+    EXPECT_EQ(&CEditorRunLoop::Acquire(module), &first) << "and the module's again when a host loads it";
+    CEditorRunLoop::Release(first);
 }
 
 } // namespace

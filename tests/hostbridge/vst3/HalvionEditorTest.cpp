@@ -1,6 +1,6 @@
 // Halvion V3's JUCE editor in an X11 window of ours, on the host's run loop: it opens, paints, edits and
-// closes, all on the host's main thread. Saves a screenshot of the window as halvion-editor.ppm in the
-// working folder.
+// closes, all on the host's main thread, also when it is opened again. Saves a screenshot of the window
+// as halvion-editor.ppm in the working folder.
 #include "HalvionSession.h"
 #include "RecordingViewContainer.h"
 
@@ -14,6 +14,7 @@
 // After gtest: Xlib's macros clash with its names.
 #include "support/OffscreenWindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -77,71 +78,114 @@ void SaveScreenshot(XImage& image, int width, int height, const std::string& pat
         }
 }
 
-TEST(HalvionEditor, OpensInOurWindowPaintsEditsAndClosesOnTheMainThread)
+// The colours of the window's pixels on a 4-pixel grid.
+std::set<unsigned long> Colours(XImage& image, int width, int height)
 {
-    using namespace Vantrel::Testing;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < height; y += 4)
+        for (int x = 0; x < width; x += 4)
+            colours.insert(XGetPixel(&image, x, y) & 0xFFFFFF);
+    return colours;
+}
+
+// Opens the editor in `window`, waits until it has painted, drags its first control, and closes it: the
+// painting, the edits and the sizes all come on the host's main thread, through the run loop that the
+// AAX GUI's timer drives.
+void OpenPaintEditAndClose(HalvionSession& session, Display* display, Window window, const std::string& screenshot)
+{
     const auto mainThread = std::this_thread::get_id();
-    CapturedOutput output;
-    TempFolder folder;
-    FreshEngine(folder, "fakehost debug\ngui debug\n");
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X display";
-    XSetErrorHandler(LogXError);
-    const Window window = CreateOffscreenWindow(display, 480, 200);
-    {
-        HalvionSession session;
-        RecordingViewContainer container(AAX_eViewContainer_Type_X11Window,
-                                         reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
-        session.host->CreateGUI(&container);
-        EXPECT_TRUE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editor registered with our run loop";
-        float width = 0;
-        float height = 0;
-        session.host->GetViewSize(&width, &height);
-        EXPECT_EQ(width, 480.0f);
-        EXPECT_EQ(height, 200.0f);
+    RecordingViewContainer container(AAX_eViewContainer_Type_X11Window,
+                                     reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
+    session.host->CreateGUI(&container);
+    EXPECT_TRUE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editor registered with our run loop";
+    float width = 0;
+    float height = 0;
+    session.host->GetViewSize(&width, &height);
+    EXPECT_EQ(width, 480.0f);
+    EXPECT_EQ(height, 200.0f);
 
-        // The editor paints on the host's run loop, which the AAX GUI's timer drives.
-        auto serve = [&] {
-            session.host->TimerWakeup();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        };
-        std::set<unsigned long> colours;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (colours.size() < 3 && std::chrono::steady_clock::now() < end) {
-            serve();
-            XImage* image = XGetImage(display, window, 0, 0, 480, 200, AllPlanes, ZPixmap);
-            ASSERT_NE(image, nullptr);
-            colours.clear();
-            for (int y = 0; y < 200; y += 4)
-                for (int x = 0; x < 480; x += 4)
-                    colours.insert(XGetPixel(image, x, y) & 0xFFFFFF);
-            if (colours.size() >= 3)
-                SaveScreenshot(*image, 480, 200, "halvion-editor.ppm");
-            XDestroyImage(image);
-        }
-        EXPECT_GE(colours.size(), 3u) << "the editor painted its panel, title and controls";
-        EXPECT_EQ(colours.count(0x20242c), 1u) << "the editor's background colour";
-
-        // A drag on the first control (gain, id 0) makes the editor edit its parameter.
-        const Window editor = OnlyChild(display, window);
-        ASSERT_NE(editor, 0u) << "the editor's window inside ours";
-        SendUpwardDrag(display, editor, 67, 110, 60);
-        const auto editEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (session.owner.edits.size() < 3 && std::chrono::steady_clock::now() < editEnd)
-            serve();
-        ASSERT_GE(session.owner.edits.size(), 3u) << "touch, set and release of the dragged control";
-        EXPECT_EQ(session.owner.edits.front().what + session.owner.edits.front().id, "touch0");
-        EXPECT_EQ(session.owner.edits.back().what + session.owner.edits.back().id, "release0");
-        EXPECT_EQ(session.owner.editThreads, std::set{mainThread}) << "every edit came on the host's main thread";
-        for (const auto& thread : container.sizeThreads)
-            EXPECT_EQ(thread, mainThread) << "every size came on the host's main thread";
-        EXPECT_NO_THROW(session.host->CloseEditor());
-        EXPECT_FALSE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editor left nothing on our run loop";
+    auto serve = [&] {
+        session.host->TimerWakeup();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    std::set<unsigned long> colours;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (colours.size() < 3 && std::chrono::steady_clock::now() < end) {
+        serve();
+        XImage* image = XGetImage(display, window, 0, 0, 480, 200, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        colours = Colours(*image, 480, 200);
+        if (colours.size() >= 3 && !screenshot.empty())
+            SaveScreenshot(*image, 480, 200, screenshot);
+        XDestroyImage(image);
     }
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
-    EndEngine();
-    EXPECT_EQ(output.Text().find("assert fail"), std::string::npos) << "the view's last reference went at closing";
+    EXPECT_GE(colours.size(), 3u) << "the editor painted its panel, title and controls";
+    EXPECT_EQ(colours.count(0x20242c), 1u) << "the editor's background colour";
+
+    // A drag on the first control (gain, id 0) makes the editor edit its parameter: touch, set (unless
+    // an earlier drag left it at its top) and release.
+    const Window editor = OnlyChild(display, window);
+    ASSERT_NE(editor, 0u) << "the editor's window inside ours";
+    const auto& edits = session.owner.edits;
+    const size_t before = edits.size();
+    auto released = [&] { return edits.size() > before && edits.back().what + edits.back().id == "release0"; };
+    SendUpwardDrag(display, editor, 67, 110, 60);
+    const auto editEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!released() && std::chrono::steady_clock::now() < editEnd)
+        serve();
+    ASSERT_TRUE(released()) << "the dragged control was released";
+    EXPECT_EQ(edits[before].what + edits[before].id, "touch0");
+    EXPECT_EQ(session.owner.editThreads, std::set{mainThread}) << "every edit came on the host's main thread";
+    for (const auto& thread : container.sizeThreads)
+        EXPECT_EQ(thread, mainThread) << "every size came on the host's main thread";
+    EXPECT_NO_THROW(session.host->CloseEditor());
+    EXPECT_FALSE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editor left nothing on our run loop";
+}
+
+class HalvionEditor : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Vantrel::Testing::FreshEngine(folder, "fakehost debug\ngui debug\n");
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display";
+        XSetErrorHandler(LogXError);
+        window = Vantrel::Testing::CreateOffscreenWindow(display, 480, 200);
+    }
+    void TearDown() override
+    {
+        if (display != nullptr) {
+            XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+        Vantrel::Testing::EndEngine();
+        EXPECT_EQ(output.Text().find("assert fail"), std::string::npos) << "the view's last reference went at closing";
+    }
+
+    Vantrel::Testing::CapturedOutput output;
+    Vantrel::Testing::TempFolder folder;
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+TEST_F(HalvionEditor, OpensInOurWindowPaintsEditsAndClosesOnTheMainThread)
+{
+    HalvionSession session;
+    OpenPaintEditAndClose(session, display, window, "halvion-editor.ppm");
+    EXPECT_TRUE(std::any_of(session.owner.edits.begin(), session.owner.edits.end(),
+                            [](const auto& edit) { return edit.what + edit.id == "set0"; }))
+        << "the drag set the control's value";
+}
+
+// JUCE asks for the run loop at each attach and removal and never gives it back: opening the editor again
+// and again still serves it on the main thread, and leaks nothing (the address sanitizer build checks).
+TEST_F(HalvionEditor, OpensAndClosesAgainOnTheMainThread)
+{
+    HalvionSession session;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        OpenPaintEditAndClose(session, display, window, "");
+    }
 }
 
 } // namespace

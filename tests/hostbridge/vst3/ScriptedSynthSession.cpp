@@ -77,3 +77,18 @@ int ScriptedSynthSession::LineOf(const std::string& line) const
             return index;
     return -1;
 }
+
+testing::AssertionResult ScriptedSynthSession::LoggedInOrder(const std::vector<std::string>& lines) const
+{
+    int previous = -1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int at = LineOf(lines[i]);
+        if (at < 0)
+            return testing::AssertionFailure() << "\"" << lines[i] << "\" is not logged:\n" << Log();
+        if (at <= previous)
+            return testing::AssertionFailure()
+                   << "\"" << lines[i] << "\" is not after \"" << lines[i - 1] << "\":\n" << Log();
+        previous = at;
+    }
+    return testing::AssertionSuccess();
+}

@@ -4,7 +4,10 @@
 // chooses its variant and reads its call log.
 #include "ScriptedSynthControl.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 class ScriptedSynthSession {
 public:
@@ -24,6 +27,8 @@ public:
     int CountOf(const std::string& part) const;
     // Position of the first line that starts with `line`, or -1.
     int LineOf(const std::string& line) const;
+    // Success when each of `lines` starts a logged line, each first found after the one before it.
+    testing::AssertionResult LoggedInOrder(const std::vector<std::string>& lines) const;
 
 private:
     void* mHandle;
