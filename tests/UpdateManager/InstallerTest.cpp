@@ -315,24 +315,32 @@ TEST_F(InstallerRun, WritesIntoTheCopyInMemoryNeverRun)
              return true;
          }},
     };
+    // The writer races the copy; an install it missed is checked all the same, and the next one gives it
+    // another chance, so that each case is sure to meet a write before the seal.
+    constexpr int kAttempts = 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        std::filesystem::remove(marker);
-        Installer installer = Downloaded("echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(32 << 20, 'x'), true);
-        std::atomic<bool> done{false};
-        std::atomic<bool> wrote{false};
-        std::thread writer([&] {
-            const FileDescriptor copy = OpenCopyInMemoryForWriting(done);
-            wrote = copy.IsValid() && c.write(copy.Get(), done);
-        });
-        installer.Install();
-        done = true;
-        writer.join();
-        EXPECT_TRUE(wrote.load()) << "the copy was written into before its seal";
-        EXPECT_EQ(Ran().find("evil"), std::string::npos) << Ran();
-        EXPECT_TRUE(Ran().empty() ? installer.GetState() == ProductState::Error
-                                  : Ran() == "good\n" && installer.GetState() == ProductState::InstallComplete)
-            << Ran();
+        bool everWrote = false;
+        for (int attempt = 0; attempt < kAttempts && !everWrote; ++attempt) {
+            std::filesystem::remove(marker);
+            Installer installer =
+                Downloaded("echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(32 << 20, 'x'), true);
+            std::atomic<bool> done{false};
+            std::atomic<bool> wrote{false};
+            std::thread writer([&] {
+                const FileDescriptor copy = OpenCopyInMemoryForWriting(done);
+                wrote = copy.IsValid() && c.write(copy.Get(), done);
+            });
+            installer.Install();
+            done = true;
+            writer.join();
+            everWrote = wrote.load();
+            EXPECT_EQ(Ran().find("evil"), std::string::npos) << Ran();
+            EXPECT_TRUE(Ran().empty() ? installer.GetState() == ProductState::Error
+                                      : Ran() == "good\n" && installer.GetState() == ProductState::InstallComplete)
+                << Ran();
+        }
+        EXPECT_TRUE(everWrote) << "the copy was written into before its seal";
     }
 }
 
