@@ -72,8 +72,9 @@ bool ParameterChangeTransfer::add(Side& side, const Change& change)
     if (change.id >= static_cast<ParamID>(mLatestCount))
         return false;
     auto& slot = side.latest[change.id];
-    slot.bits.store(std::bit_cast<uint64_t>(change.value), std::memory_order_relaxed);
-    slot.sequence.store(change.sequence, std::memory_order_release);
+    slot.sequence.store(change.sequence, std::memory_order_relaxed);
+    slot.bits.store(std::bit_cast<uint64_t>(change.value), std::memory_order_release);
+    slot.written.store(change.sequence, std::memory_order_release);
     slot.waiting.store(true, std::memory_order_release);
     side.overflow.store(true, std::memory_order_release);
     return true;
@@ -97,7 +98,8 @@ bool ParameterChangeTransfer::isNewest(ParamID id, uint64_t sequence)
 {
     if (id >= static_cast<ParamID>(mLatestCount))
         return true;
-    if (sequence < mHandedOut[id])
+    // The same number again is a kept value read before its producer marked it: already handed out.
+    if (sequence <= mHandedOut[id])
         return false;
     mHandedOut[id] = sequence;
     return true;
@@ -118,11 +120,12 @@ bool ParameterChangeTransfer::takeLatestValue(ParamID& id, ParamValue& value)
             auto& slot = side.latest[mScan];
             if (!slot.waiting.exchange(false, std::memory_order_acq_rel))
                 continue;
-            // The number first: the value read after it is at least as new.
-            const uint64_t sequence = slot.sequence.load(std::memory_order_acquire);
-            const ParamValue latest = std::bit_cast<ParamValue>(slot.bits.load(std::memory_order_relaxed));
+            // The value is whole when the number written before it is still the one written after it.
+            // Otherwise a newer value is being written, and its producer marks the slot again.
+            const uint64_t sequence = slot.written.load(std::memory_order_acquire);
+            const ParamValue latest = std::bit_cast<ParamValue>(slot.bits.load(std::memory_order_acquire));
             const auto slotId = static_cast<ParamID>(mScan);
-            if (isNewest(slotId, sequence)) {
+            if (slot.sequence.load(std::memory_order_relaxed) == sequence && isNewest(slotId, sequence)) {
                 ++mScan;
                 id = slotId;
                 value = latest;

@@ -61,9 +61,12 @@ private:
         int32 sampleOffset;
         uint64_t sequence;
     };
+    // The number is written before the value and again after it, so that the consumer can tell a value
+    // from the number of another write.
     struct LatestValue {
-        std::atomic<uint64_t> bits{0};
         std::atomic<uint64_t> sequence{0};
+        std::atomic<uint64_t> bits{0};
+        std::atomic<uint64_t> written{0};
         std::atomic<bool> waiting{false};
     };
     // What one producing side fills.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -38,7 +39,9 @@ TEST(RingStress, TransferKeepsEachParametersLastValueAcrossThreads)
     while (!finished) {
         finished = done.load();
         while (transfer.getNextChange(id, value, offset)) {
-            EXPECT_GE(value, last[id]) << "an older value after a newer one";
+            if (const auto previous = last.find(id); previous != last.end()) {
+                EXPECT_GT(value, previous->second) << "an older value after a newer one, or one value twice";
+            }
             last[id] = value;
         }
     }
@@ -98,9 +101,8 @@ TEST(RingStress, TransferTakesChangesFromEveryThreadWithoutLossOrTear)
         ASSERT_FALSE(values.empty()) << "parameter " << id;
         for (ParamValue value : values)
             EXPECT_EQ(static_cast<ParamID>(value / kSpan), id) << "another parameter's value: " << value;
-        // A kept value read while its thread writes the next may come twice, never an older one after it.
-        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()))
-            << "parameter " << id << " went back to an older value";
+        EXPECT_TRUE(std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()) == values.end())
+            << "parameter " << id << " went back to an older value or took one twice";
         EXPECT_EQ(values.back(), id * kSpan + kOtherChanges - 1) << "parameter " << id;
     }
     EXPECT_EQ(taken.size(), 3u) << "changes of unknown ids";
