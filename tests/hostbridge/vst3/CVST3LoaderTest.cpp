@@ -1,5 +1,5 @@
 // The loader against an in-process plug-in: lifecycle and call order, buses and restarts, long blocks,
-// and parameter changes in both directions.
+// and parameter changes in both directions, also from the plug-in's own thread.
 #include "CVST3Loader.h"
 #include "FakePlugin.h"
 #include "RecordingOwner.h"

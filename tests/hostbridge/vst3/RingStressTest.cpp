@@ -22,6 +22,29 @@ using namespace Steinberg::Vst;
 constexpr int kParameters = 8;
 constexpr int kChanges = 200000;
 
+// Consumer: every change until the producers are done, per parameter in the order taken.
+std::map<ParamID, std::vector<ParamValue>> TakeUntilDone(ParameterChangeTransfer& transfer,
+                                                         const std::atomic<bool>& done)
+{
+    std::map<ParamID, std::vector<ParamValue>> taken;
+    ParamID id = 0;
+    ParamValue value = 0;
+    int32 offset = 0;
+    bool finished = false;
+    while (!finished) {
+        finished = done.load();
+        while (transfer.getNextChange(id, value, offset))
+            taken[id].push_back(value);
+    }
+    return taken;
+}
+
+// Neither an older value after a newer one nor one value twice.
+bool GrowsStrictly(const std::vector<ParamValue>& values)
+{
+    return std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()) == values.end();
+}
+
 TEST(RingStress, TransferKeepsEachParametersLastValueAcrossThreads)
 {
     ParameterChangeTransfer transfer(kParameters);
@@ -31,23 +54,14 @@ TEST(RingStress, TransferKeepsEachParametersLastValueAcrossThreads)
             transfer.addChange(static_cast<ParamID>(i % kParameters), i, 0);
         done.store(true);
     });
-    std::map<ParamID, ParamValue> last;
-    ParamID id = 0;
-    ParamValue value = 0;
-    int32 offset = 0;
-    bool finished = false;
-    while (!finished) {
-        finished = done.load();
-        while (transfer.getNextChange(id, value, offset)) {
-            if (const auto previous = last.find(id); previous != last.end()) {
-                EXPECT_GT(value, previous->second) << "an older value after a newer one, or one value twice";
-            }
-            last[id] = value;
-        }
-    }
+    auto taken = TakeUntilDone(transfer, done);
     producer.join();
-    for (int p = 0; p < kParameters; ++p)
-        EXPECT_EQ(last[static_cast<ParamID>(p)], kChanges - kParameters + p);
+    for (int p = 0; p < kParameters; ++p) {
+        const std::vector<ParamValue>& values = taken[static_cast<ParamID>(p)];
+        ASSERT_FALSE(values.empty()) << "parameter " << p;
+        EXPECT_TRUE(GrowsStrictly(values)) << "parameter " << p;
+        EXPECT_EQ(values.back(), kChanges - kParameters + p);
+    }
 }
 
 // The main thread and two other threads add at once while the consumer takes on a thread of its own. The
@@ -62,17 +76,7 @@ TEST(RingStress, TransferTakesChangesFromEveryThreadWithoutLossOrTear)
     const int mainChanges = transfer.getRoom();
     std::atomic<bool> done{false};
     std::map<ParamID, std::vector<ParamValue>> taken;
-    std::thread consumer([&] {
-        ParamID id = 0;
-        ParamValue value = 0;
-        int32 offset = 0;
-        bool finished = false;
-        while (!finished) {
-            finished = done.load();
-            while (transfer.getNextChange(id, value, offset))
-                taken[id].push_back(value);
-        }
-    });
+    std::thread consumer([&] { taken = TakeUntilDone(transfer, done); });
     std::atomic<int> started{0};
     std::vector<std::thread> others;
     for (ParamID id : {ParamID{1}, ParamID{2}})
@@ -101,8 +105,7 @@ TEST(RingStress, TransferTakesChangesFromEveryThreadWithoutLossOrTear)
         ASSERT_FALSE(values.empty()) << "parameter " << id;
         for (ParamValue value : values)
             EXPECT_EQ(static_cast<ParamID>(value / kSpan), id) << "another parameter's value: " << value;
-        EXPECT_TRUE(std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()) == values.end())
-            << "parameter " << id << " went back to an older value or took one twice";
+        EXPECT_TRUE(GrowsStrictly(values)) << "parameter " << id;
         EXPECT_EQ(values.back(), id * kSpan + kOtherChanges - 1) << "parameter " << id;
     }
     EXPECT_EQ(taken.size(), 3u) << "changes of unknown ids";
