@@ -4,34 +4,79 @@
 
 #include <algorithm>
 #include <bit>
+#include <thread>
 
 namespace Steinberg::Vst {
+
+namespace {
+
+// Held for one push; a thread that finds it taken gives way until it is free.
+class SpinGuard {
+public:
+    explicit SpinGuard(std::atomic_flag& flag) : mFlag(flag)
+    {
+        while (mFlag.test_and_set(std::memory_order_acquire))
+            while (mFlag.test(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    ~SpinGuard() { mFlag.clear(std::memory_order_release); }
+    SpinGuard(const SpinGuard&) = delete;
+    SpinGuard& operator=(const SpinGuard&) = delete;
+
+private:
+    std::atomic_flag& mFlag;
+};
+
+} // namespace
 
 void ParameterChangeTransfer::setMaxParameters(int32 maxParameters)
 {
     const int32 parameters = std::max(maxParameters, 0);
     mRoom = std::max(parameters, kMinimumRoom);
-    mQueue = std::make_unique<boost::lockfree::spsc_queue<Change>>(static_cast<size_t>(mRoom));
-    mLatest = std::make_unique<LatestValue[]>(static_cast<size_t>(parameters));
+    for (Side& side : mSides) {
+        side.queue = std::make_unique<boost::lockfree::spsc_queue<Change>>(static_cast<size_t>(mRoom));
+        side.latest = std::make_unique<LatestValue[]>(static_cast<size_t>(parameters));
+        side.overflow.store(false);
+    }
     mHandedOut = std::make_unique<uint64_t[]>(static_cast<size_t>(parameters));
     mLatestCount = parameters;
-    mNextSequence = 1;
-    mOverflow.store(false);
+    mNextSequence.store(1);
+    mMainThread = std::this_thread::get_id();
+    mScanSide = 0;
     mScan = -1;
 }
 
 bool ParameterChangeTransfer::addChange(ParamID id, ParamValue value, int32 sampleOffset)
 {
-    const uint64_t sequence = mNextSequence++;
-    if (!mOverflow.load(std::memory_order_acquire) && mQueue->push(Change{id, value, sampleOffset, sequence}))
+    // The only producer: counting needs no read-modify-write.
+    const uint64_t sequence = mNextSequence.load(std::memory_order_relaxed);
+    mNextSequence.store(sequence + 1, std::memory_order_relaxed);
+    return add(mSides[kMainSide], Change{id, value, sampleOffset, sequence});
+}
+
+bool ParameterChangeTransfer::addChangeFromAnyThread(ParamID id, ParamValue value, int32 sampleOffset)
+{
+    if (std::this_thread::get_id() == mMainThread)
+        return add(mSides[kMainSide],
+                   Change{id, value, sampleOffset, mNextSequence.fetch_add(1, std::memory_order_relaxed)});
+    SpinGuard guard(mOtherProducers);
+    // Numbered under the lock, so that the other side's queue stays in number order.
+    return add(mSides[kOtherSide],
+               Change{id, value, sampleOffset, mNextSequence.fetch_add(1, std::memory_order_relaxed)});
+}
+
+bool ParameterChangeTransfer::add(Side& side, const Change& change)
+{
+    if (!side.overflow.load(std::memory_order_acquire) && side.queue->push(change))
         return true;
-    if (id >= static_cast<ParamID>(mLatestCount))
+    if (change.id >= static_cast<ParamID>(mLatestCount))
         return false;
-    auto& slot = mLatest[id];
-    slot.bits.store(std::bit_cast<uint64_t>(value), std::memory_order_relaxed);
-    slot.sequence.store(sequence, std::memory_order_release);
+    auto& slot = side.latest[change.id];
+    slot.sequence.store(change.sequence, std::memory_order_relaxed);
+    slot.bits.store(std::bit_cast<uint64_t>(change.value), std::memory_order_release);
+    slot.written.store(change.sequence, std::memory_order_release);
     slot.waiting.store(true, std::memory_order_release);
-    mOverflow.store(true, std::memory_order_release);
+    side.overflow.store(true, std::memory_order_release);
     return true;
 }
 
@@ -53,7 +98,8 @@ bool ParameterChangeTransfer::isNewest(ParamID id, uint64_t sequence)
 {
     if (id >= static_cast<ParamID>(mLatestCount))
         return true;
-    if (sequence < mHandedOut[id])
+    // The same number again is a kept value read before its producer marked it: already handed out.
+    if (sequence <= mHandedOut[id])
         return false;
     mHandedOut[id] = sequence;
     return true;
@@ -61,36 +107,52 @@ bool ParameterChangeTransfer::isNewest(ParamID id, uint64_t sequence)
 
 bool ParameterChangeTransfer::takeLatestValue(ParamID& id, ParamValue& value)
 {
-    if (mScan < 0) {
-        // Clear the mark before looking, so that a value kept meanwhile marks it again. Most blocks find
-        // no mark: a plain load spares them the read-modify-write.
-        if (!mOverflow.load(std::memory_order_relaxed) || !mOverflow.exchange(false, std::memory_order_acq_rel))
-            return false;
-        mScan = 0;
-    }
-    for (; mScan < mLatestCount; ++mScan) {
-        auto& slot = mLatest[mScan];
-        if (!slot.waiting.exchange(false, std::memory_order_acq_rel))
-            continue;
-        // The number first: the value read after it is at least as new.
-        const uint64_t sequence = slot.sequence.load(std::memory_order_acquire);
-        const ParamValue latest = std::bit_cast<ParamValue>(slot.bits.load(std::memory_order_relaxed));
-        const auto slotId = static_cast<ParamID>(mScan);
-        if (isNewest(slotId, sequence)) {
-            ++mScan;
-            id = slotId;
-            value = latest;
-            return true;
+    for (; mScanSide < kSideCount; ++mScanSide, mScan = -1) {
+        Side& side = mSides[mScanSide];
+        if (mScan < 0) {
+            // Clear the mark before looking, so that a value kept meanwhile marks it again. Most blocks
+            // find no mark: a plain load spares them the read-modify-write.
+            if (!side.overflow.load(std::memory_order_relaxed) || !side.overflow.exchange(false, std::memory_order_acq_rel))
+                continue;
+            mScan = 0;
+        }
+        for (; mScan < mLatestCount; ++mScan) {
+            auto& slot = side.latest[mScan];
+            if (!slot.waiting.exchange(false, std::memory_order_acq_rel))
+                continue;
+            // The value is whole when the number written before it is still the one written after it.
+            // Otherwise a newer value is being written, and its producer marks the slot again.
+            const uint64_t sequence = slot.written.load(std::memory_order_acquire);
+            const ParamValue latest = std::bit_cast<ParamValue>(slot.bits.load(std::memory_order_acquire));
+            const auto slotId = static_cast<ParamID>(mScan);
+            if (slot.sequence.load(std::memory_order_relaxed) == sequence && isNewest(slotId, sequence)) {
+                ++mScan;
+                id = slotId;
+                value = latest;
+                return true;
+            }
         }
     }
-    mScan = -1;
+    mScanSide = 0;
     return false;
+}
+
+bool ParameterChangeTransfer::popOldest(Change& change)
+{
+    Side* oldest = nullptr;
+    for (Side& side : mSides) {
+        if (side.queue->read_available() > 0 &&
+            (oldest == nullptr || side.queue->front().sequence < oldest->queue->front().sequence))
+            oldest = &side;
+    }
+    return oldest != nullptr && oldest->queue->pop(change);
 }
 
 bool ParameterChangeTransfer::getNextChange(ParamID& id, ParamValue& value, int32& sampleOffset)
 {
     Change change{};
-    while (mScan < 0 && mQueue->pop(change)) {
+    // While kept values are handed out, the queues wait: what they hold now is newer.
+    while (mScan < 0 && popOldest(change)) {
         if (!isNewest(change.id, change.sequence))
             continue;
         id = change.id;
@@ -116,12 +178,15 @@ void ParameterChangeTransfer::transferChangesTo(ParameterChanges& changes)
 
 void ParameterChangeTransfer::removeChanges()
 {
-    mQueue->reset();
-    for (int32 i = 0; i < mLatestCount; ++i) {
-        mLatest[i].waiting.store(false);
-        mHandedOut[i] = 0;
+    for (Side& side : mSides) {
+        side.queue->reset();
+        for (int32 i = 0; i < mLatestCount; ++i)
+            side.latest[i].waiting.store(false);
+        side.overflow.store(false);
     }
-    mOverflow.store(false);
+    for (int32 i = 0; i < mLatestCount; ++i)
+        mHandedOut[i] = 0;
+    mScanSide = 0;
     mScan = -1;
 }
 

@@ -365,7 +365,7 @@ void CVST3Loader::ProcessPiece(int32_t length)
 
 void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOffset)
 {
-    mChangesToProcessor.addChange(id, value, sampleOffset);
+    mChangesToProcessor.addChangeFromAnyThread(id, value, sampleOffset);
 }
 
 CVST3Loader::RenderScope::RenderScope(CVST3Loader& loader) : mLoader(loader)

@@ -57,7 +57,8 @@ public:
     // How many of the block's output channels the active buses fill.
     int32_t FedOutputChannels() const { return mFedOutputChannels; }
 
-    // Main thread: one change for the next block.
+    // Any thread (the main thread forwarding the AAX side's changes, the plug-in's edits from whichever thread
+    // it makes them on): one change for the next block.
     void AddParameterChange(Steinberg::Vst::ParamID id, double value, int32_t sampleOffset);
 
     // Keeps a block and a bus rebuild apart: a block runs only while no rebuild does. A rebuild asked

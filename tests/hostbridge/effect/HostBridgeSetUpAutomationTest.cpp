@@ -1,6 +1,7 @@
 // A hosted plug-in that automates from a thread of its own while the effect is set up, in both kinds:
 // the scripted VST 3 synth (performEdit) and the VST 2 test instrument (audioMasterAutomate). Under
-// ThreadSanitizer this shows that its edits never meet the parameter list while EffectInit fills it.
+// ThreadSanitizer this shows that its edits never meet the parameter list while EffectInit fills it, nor
+// the main thread's answers to them.
 #include "InstalledBridge.h"
 
 #include "HalvionTestHooks.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -16,6 +16,9 @@ namespace {
 using namespace HostBridgeTesting;
 using Vantrel::AAXHost::EffectController;
 using Vantrel::AAXHost::ParameterInfo;
+
+// Edits of the plug-in's thread that the test waits for.
+constexpr size_t kEdits = 1000;
 
 size_t SetRequests(const EffectController& controller)
 {
@@ -43,12 +46,12 @@ TEST(HostBridgeModuleThreads, AutomationFromThePluginsOwnThreadDuringSetUpIsSafe
         // before it are dropped, those after it reach the AAX host.
         EffectInstance* instance = bridge.AddInstance();
         ASSERT_NE(instance, nullptr) << kind.name;
-        // The requests are not answered (no Idle), so that the main thread forwards nothing: the VST 3
-        // host's changes to the processor take a single producer, here the plug-in's thread.
+        // The main thread answers the requests as a host does, and so forwards the plug-in's edits back to
+        // its processor while the plug-in's thread goes on editing.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (SetRequests(instance->Controller()) < 100 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        EXPECT_GE(SetRequests(instance->Controller()), 100u)
+        while (SetRequests(instance->Controller()) < kEdits && std::chrono::steady_clock::now() < deadline)
+            instance->Idle();
+        EXPECT_GE(SetRequests(instance->Controller()), kEdits)
             << kind.name << ": the plug-in's automation reaches the host after set-up";
         const std::vector<ParameterInfo> parameters = instance->ListParameters();
         ASSERT_GE(parameters.size(), 2u) << kind.name;

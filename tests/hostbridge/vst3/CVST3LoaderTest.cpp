@@ -1,5 +1,5 @@
 // The loader against an in-process plug-in: lifecycle and call order, buses and restarts, long blocks,
-// and parameter changes in both directions.
+// and parameter changes in both directions, also from the plug-in's own thread.
 #include "CVST3Loader.h"
 #include "FakePlugin.h"
 #include "RecordingOwner.h"
@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +215,71 @@ TEST(Loader, ParameterChangesCrossInBothDirections)
     EXPECT_EQ(f.record.controllerValues.count(2), 0u) << "output changes wait for the timer";
     f.loader->onTimer(nullptr);
     EXPECT_DOUBLE_EQ(f.record.controllerValues.at(2), 0.125);
+}
+
+// A plug-in that edits one parameter from a thread of its own without pause, while the main thread
+// forwards a change of another parameter per block and the render thread processes blocks: each
+// main-thread change reaches the processor once, with its own id and value.
+TEST(Loader, EditsFromThePlugInsThreadLoseAndTearNoMainThreadChange)
+{
+    constexpr int kMainChanges = 3000;
+    // The plug-in's values lie below 0.5 and the main thread's above, so that a torn change shows.
+    const auto mainValue = [](int k) { return 0.5 + k / (2.0 * (kMainChanges + 1)); };
+    LoaderFixture f(WithParameters(2));
+    f.loader->setupProcessing();
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+
+    std::atomic<bool> stop{false};
+    // How many changes the main thread has added, and how many of them the last block could see.
+    std::atomic<int> added{0};
+    std::atomic<int> seenByABlock{0};
+    std::thread plugIn([&] {
+        for (int i = 0; !stop.load(); ++i)
+            handler->performEdit(0, (i % 1000) / 2000.0);
+    });
+    std::thread render([&] {
+        while (!stop.load()) {
+            const int seen = added.load();
+            f.Block();
+            seenByABlock.store(seen);
+        }
+    });
+    for (int k = 1; k <= kMainChanges; ++k) {
+        f.loader->AddParameterChange(1, mainValue(k), 0);
+        added.store(k);
+        // One change per block: the next once a block that could see this one has ended.
+        while (seenByABlock.load() < k)
+            std::this_thread::yield();
+    }
+    stop = true;
+    plugIn.join();
+    render.join();
+
+    std::map<ParamValue, int> arrivals;
+    std::vector<ParamValue> mainValues;
+    int torn = 0;
+    for (const Block& block : f.record.blocks) {
+        for (const ParameterPoint& point : block.points) {
+            if (point.id > 1 || (point.id == 1) != (point.value >= 0.5))
+                ++torn;
+            else if (point.id == 1)
+                mainValues.push_back(point.value);
+        }
+    }
+    for (ParamValue value : mainValues)
+        ++arrivals[value];
+    int lost = 0;
+    int repeated = 0;
+    for (int k = 1; k <= kMainChanges; ++k) {
+        const auto found = arrivals.find(mainValue(k));
+        lost += found == arrivals.end() ? 1 : 0;
+        repeated += found != arrivals.end() && found->second > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(lost, 0) << "main-thread changes that never reached the processor";
+    EXPECT_EQ(torn, 0) << "changes with another parameter's value or an unknown id";
+    EXPECT_EQ(repeated, 0) << "main-thread changes that reached the processor more than once";
+    EXPECT_TRUE(std::is_sorted(mainValues.begin(), mainValues.end())) << "main-thread changes out of order";
 }
 
 TEST(Loader, APlugInWithoutParametersTakesChangesWithoutFault)

@@ -1,11 +1,12 @@
-// Changes handed between threads: arrival order, a minimum room, and the latest value of each parameter
-// kept when the queue is full.
+// Changes handed between threads: arrival order, also across the producing sides, a minimum room, and the
+// latest value of each parameter kept when a queue is full.
 #include "hosting/parameterchanges.h"
 #include "hosting/parameterchangetransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +95,73 @@ TEST(ParameterChangeTransfer, AnOlderQueuedChangeNeverFollowsANewerKeptValue)
     for (const auto& more : Drain(transfer))
         changes.push_back(more);
     EXPECT_DOUBLE_EQ(LastValues(changes).at(1), 0.7);
+}
+
+// Changes added from the main thread (the one that made the transfer) and from other threads, one after
+// another: values grow with each change, so that an older one handed out after a newer one shows.
+struct TwoSidedProducer {
+    explicit TwoSidedProducer(ParameterChangeTransfer& into) : transfer(into) {}
+
+    ParameterChangeTransfer& transfer;
+    double next = 1;
+    std::map<ParamID, ParamValue> last;
+
+    void FromMain(ParamID id, int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            Add(id);
+    }
+    void FromOtherThread(ParamID id, int count = 1)
+    {
+        std::thread([&] { FromMain(id, count); }).join();
+    }
+    void Add(ParamID id)
+    {
+        EXPECT_TRUE(transfer.addChangeFromAnyThread(id, next, 0));
+        last[id] = next++;
+    }
+};
+
+TEST(ParameterChangeTransfer, ChangesFromSeveralThreadsComeInTheOrderTheyWereMade)
+{
+    ParameterChangeTransfer transfer(4);
+    TwoSidedProducer producer(transfer);
+    producer.FromMain(0);
+    producer.FromOtherThread(1);
+    producer.FromMain(2);
+    producer.FromOtherThread(3);
+    producer.FromOtherThread(0);
+    producer.FromMain(1);
+    std::vector<ParamID> ids;
+    std::vector<ParamValue> values;
+    for (const Change& change : Drain(transfer)) {
+        ids.push_back(change.id);
+        values.push_back(change.value);
+    }
+    EXPECT_EQ(ids, (std::vector<ParamID>{0, 1, 2, 3, 0, 1}));
+    EXPECT_EQ(values, (std::vector<ParamValue>{1, 2, 3, 4, 5, 6}));
+}
+
+// Both sides' queues full: each parameter ends at the value added last, whichever side added it, and never
+// goes back to an older value on the way.
+TEST(ParameterChangeTransfer, FullQueuesOfBothSidesKeepTheLatestValueOfEachParameter)
+{
+    ParameterChangeTransfer transfer(3);
+    const int room = transfer.getRoom();
+    TwoSidedProducer producer(transfer);
+    producer.FromOtherThread(0, room + 10); // the other side full: parameter 0 kept there
+    producer.FromMain(0);                   // newer, queued on the main side
+    producer.FromMain(1, room + 10);        // the main side full: parameter 1 kept there
+    producer.FromOtherThread(1);            // newer, kept on the other side
+    producer.FromOtherThread(2);
+    producer.FromMain(2); // newer, kept on the main side
+    const std::vector<Change> changes = Drain(transfer);
+    EXPECT_EQ(LastValues(changes), producer.last);
+    std::map<ParamID, ParamValue> previous;
+    for (const Change& change : changes) {
+        EXPECT_GT(change.value, previous[change.id]) << "parameter " << change.id << " went back";
+        previous[change.id] = change.value;
+    }
 }
 
 TEST(ParameterChangeTransfer, MovesChangesIntoAndOutOfParameterChanges)

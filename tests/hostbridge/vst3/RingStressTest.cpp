@@ -1,15 +1,18 @@
-// The render/main hand-offs under two real threads, for ThreadSanitizer: the parameter change transfer
-// (with its kept latest values) and the MIDI parameter ring. After the producer ends, the consumer holds
-// each parameter's last value.
+// The render/main hand-offs under real threads, for ThreadSanitizer: the parameter change transfer (with
+// its kept latest values, from one producer and from several) and the MIDI parameter ring. After the
+// producers end, the consumer holds each parameter's last value.
 #include "MidiParameterRing.h"
 
 #include "hosting/parameterchangetransfer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,29 @@ using namespace Steinberg::Vst;
 
 constexpr int kParameters = 8;
 constexpr int kChanges = 200000;
+
+// Consumer: every change until the producers are done, per parameter in the order taken.
+std::map<ParamID, std::vector<ParamValue>> TakeUntilDone(ParameterChangeTransfer& transfer,
+                                                         const std::atomic<bool>& done)
+{
+    std::map<ParamID, std::vector<ParamValue>> taken;
+    ParamID id = 0;
+    ParamValue value = 0;
+    int32 offset = 0;
+    bool finished = false;
+    while (!finished) {
+        finished = done.load();
+        while (transfer.getNextChange(id, value, offset))
+            taken[id].push_back(value);
+    }
+    return taken;
+}
+
+// Neither an older value after a newer one nor one value twice.
+bool GrowsStrictly(const std::vector<ParamValue>& values)
+{
+    return std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()) == values.end();
+}
 
 TEST(RingStress, TransferKeepsEachParametersLastValueAcrossThreads)
 {
@@ -28,21 +54,61 @@ TEST(RingStress, TransferKeepsEachParametersLastValueAcrossThreads)
             transfer.addChange(static_cast<ParamID>(i % kParameters), i, 0);
         done.store(true);
     });
-    std::map<ParamID, ParamValue> last;
-    ParamID id = 0;
-    ParamValue value = 0;
-    int32 offset = 0;
-    bool finished = false;
-    while (!finished) {
-        finished = done.load();
-        while (transfer.getNextChange(id, value, offset)) {
-            EXPECT_GE(value, last[id]) << "an older value after a newer one";
-            last[id] = value;
-        }
-    }
+    auto taken = TakeUntilDone(transfer, done);
     producer.join();
-    for (int p = 0; p < kParameters; ++p)
-        EXPECT_EQ(last[static_cast<ParamID>(p)], kChanges - kParameters + p);
+    for (int p = 0; p < kParameters; ++p) {
+        const std::vector<ParamValue>& values = taken[static_cast<ParamID>(p)];
+        ASSERT_FALSE(values.empty()) << "parameter " << p;
+        EXPECT_TRUE(GrowsStrictly(values)) << "parameter " << p;
+        EXPECT_EQ(values.back(), kChanges - kParameters + p);
+    }
+}
+
+// The main thread and two other threads add at once while the consumer takes on a thread of its own. The
+// main thread fills no more than its room, so each of its changes arrives once and in order; the other
+// threads' parameters never go back to an older value and end at their last one; no change carries
+// another parameter's value.
+TEST(RingStress, TransferTakesChangesFromEveryThreadWithoutLossOrTear)
+{
+    constexpr int kOtherChanges = 50000;
+    constexpr double kSpan = 1e6; // a value is its parameter's id times this plus the change's number
+    ParameterChangeTransfer transfer(kParameters); // made here: this is the main thread
+    const int mainChanges = transfer.getRoom();
+    std::atomic<bool> done{false};
+    std::map<ParamID, std::vector<ParamValue>> taken;
+    std::thread consumer([&] { taken = TakeUntilDone(transfer, done); });
+    std::atomic<int> started{0};
+    std::vector<std::thread> others;
+    for (ParamID id : {ParamID{1}, ParamID{2}})
+        others.emplace_back([&transfer, &started, id] {
+            started.fetch_add(1);
+            for (int i = 0; i < kOtherChanges; ++i)
+                transfer.addChangeFromAnyThread(id, id * kSpan + i, 0);
+        });
+    while (started.load() < 2)
+        std::this_thread::yield();
+    for (int k = 0; k < mainChanges; ++k) {
+        transfer.addChangeFromAnyThread(0, k, 0);
+        std::this_thread::yield();
+    }
+    for (std::thread& other : others)
+        other.join();
+    done.store(true);
+    consumer.join();
+
+    std::vector<ParamValue> expectedMain(static_cast<size_t>(mainChanges));
+    for (int k = 0; k < mainChanges; ++k)
+        expectedMain[static_cast<size_t>(k)] = k;
+    EXPECT_EQ(taken[0], expectedMain) << "the main thread's changes, each once and in order";
+    for (ParamID id : {ParamID{1}, ParamID{2}}) {
+        const std::vector<ParamValue>& values = taken[id];
+        ASSERT_FALSE(values.empty()) << "parameter " << id;
+        for (ParamValue value : values)
+            EXPECT_EQ(static_cast<ParamID>(value / kSpan), id) << "another parameter's value: " << value;
+        EXPECT_TRUE(GrowsStrictly(values)) << "parameter " << id;
+        EXPECT_EQ(values.back(), id * kSpan + kOtherChanges - 1) << "parameter " << id;
+    }
+    EXPECT_EQ(taken.size(), 3u) << "changes of unknown ids";
 }
 
 TEST(RingStress, MidiParameterRingDeliversInOrderAndDropsOnlyWhenFull)
