@@ -114,6 +114,15 @@ protected:
         return (std::filesystem::path(downloads.Path()) / kDownloadSubfolder / ("soft_" + sku) / name).string();
     }
 
+    // The folder that earlier updaters shared, empty and the user's own.
+    void FreshSharedFolder()
+    {
+        const std::string shared = downloads / kDownloadSubfolder;
+        std::filesystem::remove_all(shared);
+        std::filesystem::create_directory(shared);
+        std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
+    }
+
     ProductState StateOf(const ProductKey& key) { return manager->GetProductData(key).installer.GetState(); }
 
     // Drives the manager as the window's timer does, until `done` holds.
@@ -508,9 +517,7 @@ TEST_F(UpdateManagerTest, DownloadLeftInTheSharedFolderIsTakenInAtTheFirstCheck)
     const ProductKey key{"SKU1", "soft"};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        std::filesystem::remove_all(shared);
-        std::filesystem::create_directory(shared);
-        std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
+        FreshSharedFolder();
         downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", test.onDisk);
         if (test.confirmed)
             WriteConfirmFile(leftover + ".confirm", FileSize(published), FileMd5Hex(published));
@@ -565,9 +572,7 @@ TEST_F(UpdateManagerTest, DownloadOfAnotherReleaseStaysInTheSharedFolder)
     const ProductKey key{"SKU1", "soft"};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        std::filesystem::remove_all(shared);
-        std::filesystem::create_directory(shared);
-        std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
+        FreshSharedFolder();
         downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", theirs);
         downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe.confirm", test.confirmFile);
         const auto written = std::filesystem::last_write_time(leftover);
