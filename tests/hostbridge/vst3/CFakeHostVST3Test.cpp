@@ -110,12 +110,10 @@ TEST_P(SeparateProcessorPlugIn, PlaysListsItsParametersKeepsItsStateAndIsConnect
 
     f.End();
     EXPECT_EQ(s.CountOf("fault "), 0) << s.Log();
-    EXPECT_LT(s.LineOf("component terminate"), s.LineOf("separate processor destroyed")) << s.Log();
-    EXPECT_LT(s.LineOf("separate processor destroyed"), s.LineOf("processor destroyed")) << "the component last";
-    if (GetParam().controllerOfItsOwn) {
-        EXPECT_LT(s.LineOf("separate processor destroyed"), s.LineOf("controller destroyed"));
-        EXPECT_LT(s.LineOf("controller destroyed"), s.LineOf("processor destroyed"));
-    }
+    EXPECT_TRUE(s.LoggedInOrder({"component terminate", "separate processor destroyed", "processor destroyed"}))
+        << "the component last";
+    if (GetParam().controllerOfItsOwn)
+        EXPECT_TRUE(s.LoggedInOrder({"separate processor destroyed", "controller destroyed", "processor destroyed"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,10 +151,9 @@ TEST(Host, EntersAndLeavesTheModuleAndStartsThePlugInInVst3Order)
                              "setActive state=1", "setProcessing state=1", "process samples=128 active=1 processing=1",
                              "setProcessing state=0", "setActive state=0", "component terminate", "ModuleExit"})
         EXPECT_TRUE(s.Logged(line)) << line << "\n" << s.Log();
-    EXPECT_LT(s.LineOf("setupProcessing"), s.LineOf("setActive state=1"));
-    EXPECT_LT(s.LineOf("setActive state=1"), s.LineOf("setProcessing state=1"));
-    EXPECT_LT(s.LineOf("setActive state=0"), s.LineOf("component terminate"));
-    EXPECT_LT(s.LineOf("factory destroyed"), s.LineOf("ModuleExit"));
+    EXPECT_TRUE(s.LoggedInOrder({"setupProcessing", "setActive state=1", "setProcessing state=1"}));
+    EXPECT_TRUE(s.LoggedInOrder({"setActive state=0", "component terminate"}));
+    EXPECT_TRUE(s.LoggedInOrder({"factory destroyed", "ModuleExit"}));
 }
 
 TEST(Host, FillsTheProcessContextFromTheTransport)
@@ -280,10 +277,8 @@ TEST(Host, ARestartWithNewBusesDeactivatesAroundTheChange)
     ASSERT_TRUE(f.synth.Fire("restart 0x2"));
     const ScriptedSynthSession& s = f.synth;
     EXPECT_TRUE(s.Logged("fire restart flags=0x2 result=" + std::to_string(Steinberg::kResultOk))) << s.Log();
-    EXPECT_LT(s.LineOf("setProcessing state=0"), s.LineOf("setActive state=0"));
-    EXPECT_LT(s.LineOf("setActive state=0"), s.LineOf("activateBus"));
+    EXPECT_TRUE(s.LoggedInOrder({"setProcessing state=0", "setActive state=0", "activateBus", "setActive state=1"}));
     EXPECT_EQ(s.CountOf("active=1\n"), 0) << "no bus changes while active";
-    EXPECT_LT(s.LineOf("activateBus"), s.LineOf("setActive state=1"));
 
     RenderBlock after;
     f.PlayNote(after);

@@ -25,12 +25,13 @@ public:
     void ClearLog();
     bool Logged(const std::string& line) const;
     int CountOf(const std::string& part) const;
-    // Position of the first line that starts with `line`, or -1.
-    int LineOf(const std::string& line) const;
     // Success when each of `lines` starts a logged line, each first found after the one before it.
     testing::AssertionResult LoggedInOrder(const std::vector<std::string>& lines) const;
 
 private:
+    // Position of the first line that starts with `line`, or -1.
+    int LineOf(const std::string& line) const;
+
     void* mHandle;
     ScriptedSynthConfigureFunction mConfigure;
     ScriptedSynthReadLogFunction mReadLog;
