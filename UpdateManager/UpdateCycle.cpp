@@ -66,7 +66,8 @@ bool UpdateManager::CreateDownloadFolder(const fs::path& downloads)
 // The updater's own folders inside Downloads, and the product's lock, which is kept from here on: a
 // second updater for the product touches none of its files. Under the lock, a download that an earlier
 // version left in the shared folder is taken in. The reason for the user when they cannot be had.
-std::optional<std::string> UpdateManager::HoldProduct(const ProductKey& key, const ProductData& product)
+std::optional<std::string> UpdateManager::HoldProduct(const ProductKey& key, const ProductDescription& description,
+                                                      const fs::path& installer)
 {
     const fs::path own = fs::path(mDownloadFolder) / kDownloadSubfolder;
     for (const fs::path& folder : {own, own / kLockSubfolder, own / ProductFileName(key)}) {
@@ -76,23 +77,23 @@ std::optional<std::string> UpdateManager::HoldProduct(const ProductKey& key, con
     if (!mDownloadLocks.contains(key)) {
         DownloadLock lock(own / kLockSubfolder, key);
         if (!lock.IsHeld()) {
-            return lock.IsBusy() ? "Another update of " + product.description.sku + " is running."
-                                 : "Can't lock the download of " + product.description.sku + ".";
+            return lock.IsBusy() ? "Another update of " + description.sku + " is running."
+                                 : "Can't lock the download of " + description.sku + ".";
         }
         mDownloadLocks.emplace(key, std::move(lock));
     }
-    AdoptEarlierDownload(own, product.installer.GetPath(), product.description.size, product.description.checksum);
+    AdoptEarlierDownload(own, installer, description.size, description.checksum);
     return std::nullopt;
 }
 
 // A download that an earlier version left in the shared folder is taken in before the product's first
 // state is computed, so that the state shows it. Only then is the product held this early.
-void UpdateManager::AdoptEarlierDownloadOf(const ProductKey& key, const ProductData& product)
+void UpdateManager::AdoptEarlierDownloadOf(const ProductKey& key, const ProductDescription& description,
+                                           const fs::path& installer)
 {
-    if (mDownloadFolder.empty() ||
-        !HasEarlierDownload(fs::path(mDownloadFolder) / kDownloadSubfolder, product.installer.GetPath()))
+    if (mDownloadFolder.empty() || !HasEarlierDownload(fs::path(mDownloadFolder) / kDownloadSubfolder, installer))
         return;
-    if (const auto problem = HoldProduct(key, product))
+    if (const auto problem = HoldProduct(key, description, installer))
         CLog::Warning(kCategory, "Earlier download of ", key.first, " not taken in: ", *problem);
 }
 
@@ -104,7 +105,7 @@ bool UpdateManager::PrepareDownload(const ProductKey& key, const ProductData& pr
     }
     if (!CreateDownloadFolder(fs::path(mDownloadFolder)))
         return false;
-    if (const auto refusal = HoldProduct(key, product)) {
+    if (const auto refusal = HoldProduct(key, product.description, product.installer.GetPath())) {
         Refuse(*refusal);
         return false;
     }

@@ -116,8 +116,7 @@ void UpdateManager::ComputeProductStates(ProductMap::iterator first, ProductMap:
         const fs::path path = LocalInstallerPath(product->first, description.permalink);
         const bool firstComputation = !installer.IsValid();
         if (firstComputation) {
-            installer.SetUrlAndPath(description.permalink, path);
-            AdoptEarlierDownloadOf(product->first, product->second);
+            AdoptEarlierDownloadOf(product->first, description, path);
             installer.Init(description.permalink, path, ProductState::Unknown, description.localVersion,
                            description.latestVersion);
         } else {

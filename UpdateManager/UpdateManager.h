@@ -58,8 +58,10 @@ private:
     void PollDownload(const ProductKey& key, ProductData& product);
     void HandOverInstaller(ProductData& product);
     void RefreshInstallerState(ProductData& product);
-    std::optional<std::string> HoldProduct(const ProductKey& key, const ProductData& product);
-    void AdoptEarlierDownloadOf(const ProductKey& key, const ProductData& product);
+    std::optional<std::string> HoldProduct(const ProductKey& key, const ProductDescription& description,
+                                           const boost::filesystem::path& installer);
+    void AdoptEarlierDownloadOf(const ProductKey& key, const ProductDescription& description,
+                                const boost::filesystem::path& installer);
     bool PrepareDownload(const ProductKey& key, const ProductData& product);
     bool CreateDownloadFolder(const boost::filesystem::path& installer);
     void Refuse(const std::string& reason);

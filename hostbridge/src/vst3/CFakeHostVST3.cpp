@@ -357,7 +357,8 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
         CLog::Error("gui", "Standard View not created by Controller");
         return;
     }
-    if (platformType == nullptr)
+    // No run loop: the module was loaded from a file that its path no longer named.
+    if (platformType == nullptr || mRunLoop == nullptr)
         return;
     // The frame first: an editor looks for the host's run loop while it attaches, and without one it
     // may serve itself on a thread of its own.
