@@ -55,15 +55,20 @@ public:
 protected:
     void ReadState(const StateDestination& destination) override;
     bool RestoreState(int32_t size, const void* data) override;
+    // Runs on the requesting thread after a window size request took the open editor's number and
+    // before it is stored, so that a test can close and open editors at exactly that point.
+    virtual void BeforeSizeRequestStored() {}
 
 private:
     using Vst2Entry = std::function<VstPluginEntry>;
-    // An editor size in pixels; {0, 0} for none.
-    struct alignas(8) EditorSize { // aligned to its size, so that its atomic needs no library call
-        int32_t width = 0;
-        int32_t height = 0;
+    // A window size in pixels that the effect asked for, with the number of the editor it was asked for
+    // (0: none). Sides fit 16 bits, as an X11 window's do, so that the whole request is one atomic word.
+    struct alignas(8) SizeRequest { // aligned to its size, so that its atomic needs no library call
+        uint32_t editor = 0;
+        uint16_t width = 0;
+        uint16_t height = 0;
     };
-    static_assert(std::atomic<EditorSize>::is_always_lock_free);
+    static_assert(std::atomic<SizeRequest>::is_always_lock_free);
 
     static Vst2Entry LoadVst2Entry(std::unique_ptr<CDynamicLibrary>& library, const std::string& path);
     // False, with the reason logged, for an effect this host cannot drive safely.
@@ -80,6 +85,8 @@ private:
     // them from inside Process on the render thread; dropped otherwise.
     void PostOutputEvents(const VstEvents* events);
     const ERect* EditorRect() const;
+    // Any thread: keeps the size for the open editor, for the GUI's next timer.
+    void RequestViewSize(VstInt32 width, VstIntPtr height);
     // Main thread: gives the open editor's container the size.
     void ApplyViewSize(AAX_IViewContainer& container, int32_t width, int32_t height);
     // The effect's state: its chunk when it keeps one, else its parameter values as floats. The
@@ -91,11 +98,14 @@ private:
     bool mOpened = false;
     VstTimeInfo mTimeInfo{};
     CVst2EventList mInputEvents;
-    std::atomic<AAX_IViewContainer*> mViewContainer{nullptr};
+    AAX_IViewContainer* mViewContainer = nullptr;
     bool resizePending = true;
-    // The latest window size that the effect asked for, from any thread; the GUI's timer applies it.
-    // Each editor starts without one.
-    std::atomic<EditorSize> mRequestedSize{};
+    // The open editor's number, 0 while none is open; each editor opened takes the next.
+    std::atomic<uint32_t> mOpenEditor{0};
+    uint32_t mLastEditor = 0;
+    // The latest window size that the effect asked for, from any thread; the GUI's timer applies it
+    // when it was asked for the editor still open.
+    std::atomic<SizeRequest> mRequestedSize{};
     // Set only while Process runs, and then only its thread posts the effect's events.
     std::atomic<HostBridge_AlgContext*> mContext{nullptr};
     std::atomic<std::thread::id> mProcessThread{};

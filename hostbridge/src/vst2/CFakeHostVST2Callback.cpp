@@ -5,7 +5,6 @@
 #include "LogSource.h"
 
 #include <cstdio>
-#include <limits>
 
 VstIntPtr CFakeHostVST2::staticHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                             void* ptr, float opt)
@@ -48,8 +47,7 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
         CLog::Info("fakehost", "VST2 - staticHostCallback - audioMasterSizeWindow ", LOG_WATCH(index),
                    LOG_WATCH(value));
         // The container may be called on the main thread only: the GUI's next timer applies the size.
-        if (mViewContainer.load() != nullptr && index > 0 && value > 0 && value <= std::numeric_limits<int32_t>::max())
-            mRequestedSize.store({index, static_cast<int32_t>(value)});
+        RequestViewSize(index, value);
         return 1;
     }
     case audioMasterGetSampleRate:

@@ -4,6 +4,18 @@
 #include "AAX_IViewContainer.h"
 #include "LogSource.h"
 
+#include <limits>
+
+namespace {
+
+// Editor numbers wrap around: the later of two is the one a little ahead.
+bool IsLaterEditor(uint32_t editor, uint32_t than)
+{
+    return static_cast<int32_t>(editor - than) > 0;
+}
+
+} // namespace
+
 const ERect* CFakeHostVST2::EditorRect() const
 {
     ERect* eRect = nullptr;
@@ -18,18 +30,19 @@ void CFakeHostVST2::CloseEditor()
         CLog::Info("gui", LOG_LOCATION, "HOST> Close editor...");
         Dispatch(effEditClose);
     }
-    mViewContainer.store(nullptr);
+    mViewContainer = nullptr;
+    mOpenEditor.store(0);
     resizePending = false;
 }
 
 void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container)
 {
     resizePending = true;
-    // A request still pending belongs to an earlier editor: the effect may have found that editor's
-    // container just before it closed, and stored its request after. Dropped before the container is
-    // published, so that only requests made while this editor is open count.
-    mRequestedSize.store({});
-    mViewContainer.store(container);
+    mViewContainer = container;
+    // A new number, so that requests still on their way for an earlier editor are told apart.
+    if (container != nullptr && ++mLastEditor == 0)
+        ++mLastEditor;
+    mOpenEditor.store(container != nullptr ? mLastEditor : 0);
     if (mEffect == nullptr || container == nullptr)
         return;
     ERect* rect = nullptr;
@@ -61,12 +74,12 @@ int32_t CFakeHostVST2::TimerWakeup()
     if (mEffect == nullptr)
         return 0;
     Dispatch(effEditIdle);
-    AAX_IViewContainer* container = mViewContainer.load();
-    if (container == nullptr)
+    if (mViewContainer == nullptr)
         return 0;
-    // What the effect asked for last is newer than the rectangle it had when its editor opened.
-    if (const EditorSize requested = mRequestedSize.exchange({}); requested.width > 0) {
-        ApplyViewSize(*container, requested.width, requested.height);
+    // What the effect asked for last is newer than the rectangle it had when its editor opened; a
+    // request for an editor closed since is dropped.
+    if (const SizeRequest requested = mRequestedSize.exchange({}); requested.editor == mOpenEditor.load()) {
+        ApplyViewSize(*mViewContainer, requested.width, requested.height);
         return 0;
     }
     if (!resizePending)
@@ -74,7 +87,7 @@ int32_t CFakeHostVST2::TimerWakeup()
     const ERect* eRect = EditorRect();
     if (eRect == nullptr)
         return 0;
-    ApplyViewSize(*container, eRect->right - eRect->left, eRect->bottom - eRect->top);
+    ApplyViewSize(*mViewContainer, eRect->right - eRect->left, eRect->bottom - eRect->top);
     return 0;
 }
 
@@ -83,4 +96,27 @@ void CFakeHostVST2::ApplyViewSize(AAX_IViewContainer& container, int32_t width, 
     CLog::Info("gui", "VST2 - TimerWakeup set view size to ", height, "x", width);
     container.SetViewSize(static_cast<float>(height), static_cast<float>(width));
     resizePending = false;
+}
+
+void CFakeHostVST2::RequestViewSize(VstInt32 width, VstIntPtr height)
+{
+    constexpr VstIntPtr kMaxSide = std::numeric_limits<uint16_t>::max();
+    if (width <= 0 || height <= 0)
+        return;
+    if (width > kMaxSide || height > kMaxSide) {
+        CLog::Warning("gui", "VST2 - window size ", width, "x", height, " refused: a side above ", kMaxSide);
+        return;
+    }
+    const uint32_t editor = mOpenEditor.load();
+    if (editor == 0)
+        return;
+    BeforeSizeRequestStored();
+    const SizeRequest request{editor, static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+    // Lock-free for the render thread; a request of a later editor is never replaced by one for an
+    // editor that has closed since this one was tagged.
+    SizeRequest pending = mRequestedSize.load();
+    do {
+        if (pending.editor != 0 && IsLaterEditor(pending.editor, editor))
+            return;
+    } while (!mRequestedSize.compare_exchange_weak(pending, request));
 }

@@ -9,15 +9,19 @@
 
 namespace Vantrel::Testing {
 
-// A test on the test instrument: Open creates and initialises a host on it and clears the call log;
-// the host is quit at the end.
+// A test on the test instrument: Open creates and initialises a host (of a kind derived from the
+// host's, when a test needs one) on it and clears the call log; the host is quit at the end.
 class Vst2HostTest : public testing::Test {
 protected:
-    void Open()
+    template <class Host = CFakeHostVST2>
+    Host& Open()
     {
-        host = std::make_unique<CFakeHostVST2>(&owner, instrument.Path());
+        auto created = std::make_unique<Host>(&owner, instrument.Path());
+        Host& opened = *created;
+        host = std::move(created);
         host->Init();
         instrument.ClearCalls();
+        return opened;
     }
     void TearDown() override
     {
