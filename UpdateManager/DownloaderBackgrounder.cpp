@@ -54,7 +54,12 @@ DownloaderBackgrounder::DownloaderBackgrounder(const std::string& name, std::chr
 }
 
 DownloaderBackgrounder::DownloaderBackgrounder(const std::string& name, const HttpLimits& limits)
-    : mHttpClient(limits), mWorker(ActiveDownloader::Create(name))
+    : DownloaderBackgrounder(ActiveDownloader::Create(name), limits)
+{
+}
+
+DownloaderBackgrounder::DownloaderBackgrounder(std::unique_ptr<ActiveDownloader> worker, const HttpLimits& limits)
+    : mHttpClient(limits), mWorker(std::move(worker))
 {
 }
 

@@ -36,6 +36,8 @@ public:
     explicit DownloaderBackgrounder(const std::string& name,
                                     std::chrono::milliseconds timeout = HttpClient::kDefaultTimeout);
     DownloaderBackgrounder(const std::string& name, const HttpLimits& limits);
+    // Runs its jobs on `worker`, behind whatever was sent to it before.
+    DownloaderBackgrounder(std::unique_ptr<ActiveDownloader> worker, const HttpLimits& limits);
     ~DownloaderBackgrounder();
     DownloaderBackgrounder(const DownloaderBackgrounder&) = delete;
     DownloaderBackgrounder& operator=(const DownloaderBackgrounder&) = delete;
@@ -74,7 +76,7 @@ private:
     BackgroundMd5 mDigest;      // of the file's bytes, those on disk before the transfer first
     std::string mChecksum;
     std::mutex mDownloadMutex; // held by a job for its whole run
-    // Last, so that it is created once everything its jobs use exists and joined before any of it goes.
+    // Last, so that it is joined before anything its jobs use goes.
     std::unique_ptr<ActiveDownloader> mWorker;
 };
 

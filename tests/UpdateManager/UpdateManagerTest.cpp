@@ -1,6 +1,7 @@
 #include "ConfirmFile.h"
 #include "EngineConstants.h"
 #include "FileDigest.h"
+#include "HeldDownloader.h"
 #include "InstallThread.h"
 #include "support/InstallerScripts.h"
 #include "UpdateManager.h"
@@ -345,16 +346,18 @@ TEST_F(UpdateManagerTest, DownloadsFolderThatIsMissingOrCannotBeMade)
     EXPECT_FALSE(std::filesystem::exists(downloads / "setup-SKU1.exe")) << "never the working folder";
 }
 
-// Two updaters for one product: the second is refused before it touches the first one's download.
+// Two updaters for one product: the second is refused before it touches anything of the product's, also
+// while the first holds the product and has no file of its own yet.
 TEST_F(UpdateManagerTest, SecondUpdaterOfAProductIsRefused)
 {
-    Publish("SKU1", "exit 0\n# " + std::string(200000, 'x'));
+    Publish("SKU1", "exit 0");
     const ProductKey key{"SKU1", "soft"};
     UpdateManager& first = Manager(Server().BaseAddress());
     first.CheckProduct(key, "0.0");
-    Server().SetThrottle(400000);
+    HeldDownloader held;
+    first.GetProductData(key).downloader = held.Shared();
     ASSERT_TRUE(first.LaunchDownload(key, true));
-    ASSERT_TRUE(WaitUntil([&] { return FileSize(Downloaded("setup-SKU1.exe")) > 20000; }));
+    ASSERT_FALSE(std::filesystem::exists(Downloaded("setup-SKU1.exe")));
     // An earlier version's download that turns up meanwhile is not the second one's to take.
     const std::string leftover = downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", "partial");
     {
@@ -364,7 +367,8 @@ TEST_F(UpdateManagerTest, SecondUpdaterOfAProductIsRefused)
         EXPECT_EQ(second.GetRefusal(), "Another update of SKU1 is running.");
     }
     EXPECT_EQ(ReadFile(leftover), "partial");
-    Server().SetThrottle(0);
+    EXPECT_FALSE(std::filesystem::exists(Downloaded("setup-SKU1.exe")));
+    held.Release();
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
     EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable) << "the first download went on undisturbed";
 }
