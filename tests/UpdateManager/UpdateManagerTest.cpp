@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -371,6 +372,42 @@ TEST_F(UpdateManagerTest, SecondUpdaterOfAProductIsRefused)
     held.Release();
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
     EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable) << "the first download went on undisturbed";
+}
+
+// A stop, a discard or a new forced launch that comes between the launch and the start of its download
+// is kept: the download it ends transfers nothing and leaves no file behind.
+TEST_F(UpdateManagerTest, StopOrDiscardBeforeTheDownloadStartsIsKept)
+{
+    const std::string published = Publish("SKU1", "exit 0");
+    const uint64_t installerSize = static_cast<uint64_t>(FileSize(published));
+    const ProductKey key{"SKU1", "soft"};
+    struct Case {
+        const char* name;
+        std::function<bool(UpdateManager&)> act;
+        ProductState settled;
+        uint64_t bytesSent;
+    };
+    const Case cases[] = {
+        {"stop", [&](UpdateManager& m) { return m.StopDownload(key, false); }, ProductState::DownloadPaused, 0},
+        {"discard", [&](UpdateManager& m) { return m.DiscardDownload(key); }, ProductState::DownloadPaused, 0},
+        {"forced launch", [&](UpdateManager& m) { return m.LaunchDownload(key, true); }, ProductState::InstallerAvailable,
+         installerSize},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        UpdateManager& m = Manager(Server().BaseAddress());
+        m.CheckProduct(key, "0.0");
+        HeldDownloader held;
+        m.GetProductData(key).downloader = held.Shared();
+        Server().ResetCounters();
+        ASSERT_TRUE(m.LaunchDownload(key, true));
+        ASSERT_TRUE(test.act(m));
+        held.Release();
+        ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
+        EXPECT_EQ(StateOf(key), test.settled);
+        EXPECT_EQ(Server().Counters().bytesSent, test.bytesSent);
+        EXPECT_EQ(std::filesystem::exists(Downloaded("setup-SKU1.exe")), test.bytesSent > 0);
+    }
 }
 
 // A download that failed its check is thrown away by the next launch, even without force: resuming it
