@@ -58,7 +58,7 @@ public:
     bool IsFinished() const;
 
 private:
-    // Jobs are numbered from 1 in the order they are launched, which is the order the worker runs them.
+    // Requests are numbered from 1 in the order they are launched; the worker runs their jobs in that order.
     using JobNumber = uint64_t;
 
     void RunJob(JobNumber job, DownloadRequest& data);
