@@ -22,7 +22,6 @@ namespace Vantrel::UpdateManager {
 namespace {
 
 constexpr const char* kCategory = "download";
-constexpr int32_t kStopCommand = 1;
 
 double Fraction(int64_t part, int64_t whole)
 {
@@ -54,7 +53,12 @@ DownloaderBackgrounder::DownloaderBackgrounder(const std::string& name, std::chr
 }
 
 DownloaderBackgrounder::DownloaderBackgrounder(const std::string& name, const HttpLimits& limits)
-    : mHttpClient(limits), mWorker(ActiveDownloader::Create(name))
+    : DownloaderBackgrounder(ActiveDownloader::Create(name), limits)
+{
+}
+
+DownloaderBackgrounder::DownloaderBackgrounder(std::unique_ptr<ActiveDownloader> worker, const HttpLimits& limits)
+    : mHttpClient(limits), mWorker(std::move(worker))
 {
 }
 
@@ -67,24 +71,28 @@ void DownloaderBackgrounder::Download(DownloadRequest request)
 {
     if (boost::algorithm::istarts_with(request.url, "ftp")) {
         CLog::Error(kCategory, "Cannot download ", WithoutUserInfo(request.url), ": ftp is not supported");
-        Finish(DownloadState::Failed);
+        std::lock_guard launching(mLaunchMutex);
+        ++mLaunched; // a request of its own, which no earlier job's state may hide
+        mState = DownloadState::Failed;
         return;
     }
-    mState = DownloadState::Queued;
     if (!boost::algorithm::istarts_with(request.url, kDefaultUrlScheme))
         request.url.insert(0, std::string(kDefaultUrlScheme) + "://");
-    mWorker->Send([this, data = std::move(request)]() mutable { HttpDownload(data); });
+    std::lock_guard launching(mLaunchMutex);
+    const JobNumber job = mLaunched + 1;
+    mWorker->Send([this, job, data = std::move(request)]() mutable { RunJob(job, data); });
+    mLaunched = job;
+    mState = DownloadState::Queued;
 }
 
 void DownloaderBackgrounder::Stop(bool wait)
 {
     {
-        std::lock_guard lock(mStopMutex);
-        if (mState == DownloadState::Running)
-            mStopCommands.Push(kStopCommand);
+        std::lock_guard launching(mLaunchMutex);
+        mStoppedThrough = mLaunched;
     }
     if (wait) {
-        // The running job holds the lock until it has ended.
+        // The running job holds the lock until it has ended; a queued one finds the stop as it starts.
         std::lock_guard jobEnded(mDownloadMutex);
     }
 }
@@ -95,29 +103,36 @@ bool DownloaderBackgrounder::IsFinished() const
     return state != DownloadState::Queued && state != DownloadState::Running;
 }
 
-void DownloaderBackgrounder::HttpDownload(DownloadRequest& data)
+// The outcome is stored once the file is closed, so that whoever sees it finds every byte on disk.
+void DownloaderBackgrounder::RunJob(JobNumber job, DownloadRequest& data)
 {
-    std::lock_guard downloading(mDownloadMutex);
+    std::lock_guard running(mDownloadMutex);
+    mCurrentJob = job;
+    if (StopRequested()) {
+        CLog::Info(kCategory, "Download of ", WithoutUserInfo(data.url), " to ", data.file, " stopped before it started");
+        SetState(DownloadState::Interrupted);
+        return;
+    }
+    SetState(HttpDownload(data));
+}
+
+DownloadState DownloaderBackgrounder::HttpDownload(DownloadRequest& data)
+{
     const boost::filesystem::path path(data.file);
     CLog::Info(kCategory, "HttpDownload Start ", WithoutUserInfo(data.url), " -> ", path,
                " (expected size: ", data.size, ", checksum: ", data.checksum);
-    DownloadState outcome = DownloadState::Failed;
     try {
-        outcome = Transfer(data, path);
+        const DownloadState outcome = Transfer(data, path);
         CLog::Info(kCategory, "Download complete (", path, ")");
-        if (outcome == DownloadState::Running)
-            outcome = Verify(data);
+        return outcome == DownloadState::Running ? Verify(data) : outcome;
     } catch (const Poco::Exception& error) {
         LogDownloadError(data, error.displayText()); // what() holds only the exception's class name
-        outcome = DownloadState::Failed;
     } catch (const std::exception& error) {
         LogDownloadError(data, error.what());
-        outcome = DownloadState::Failed;
     } catch (...) {
         LogDownloadError(data, "unknown exception");
-        outcome = DownloadState::Failed;
     }
-    Finish(outcome);
+    return DownloadState::Failed;
 }
 
 // One transfer into the file, which is closed again when this returns. Running means that the body was
@@ -125,7 +140,7 @@ void DownloaderBackgrounder::HttpDownload(DownloadRequest& data)
 DownloadState DownloaderBackgrounder::Transfer(DownloadRequest& data, const boost::filesystem::path& path)
 {
     const std::string url = NormalizeUrl(data.url);
-    mState = DownloadState::Running;
+    SetState(DownloadState::Running);
     // Bytes on disk that the request does not account for cannot be trusted as a prefix.
     if (FileSize(data.file) != data.offset) {
         data.offset = 0;
@@ -140,7 +155,7 @@ DownloadState DownloaderBackgrounder::Transfer(DownloadRequest& data, const boos
     }
     mBytesOnDisk = data.offset;
     if (!HashBytesOnDisk(data))
-        return mStopCommands.Empty() ? DownloadState::Failed : DownloadState::Interrupted;
+        return StopRequested() ? DownloadState::Interrupted : DownloadState::Failed;
     mHttpClient.SetResumeOffset(data.offset).Open(url);
     // A resumed request answered with anything but the part asked for must not land behind the bytes on
     // disk: a whole body (200, or a part from byte 0) starts the file over, any other part is asked again
@@ -193,9 +208,9 @@ bool DownloaderBackgrounder::HashBytesOnDisk(const DownloadRequest& data)
     const FileDescriptor input = OpenRegularFile(data.file, O_RDONLY);
     const bool hashed = input.IsValid() && ForEachBlock(input.Get(), [this](std::string_view block) {
         mDigest.Update(block);
-        return mStopCommands.Empty();
+        return !StopRequested();
     }, data.offset);
-    if (!hashed && mStopCommands.Empty())
+    if (!hashed && !StopRequested())
         CLog::Error(kCategory, "Cannot read ", data.file, ": ", SystemErrorText());
     return hashed;
 }
@@ -241,10 +256,9 @@ bool DownloaderBackgrounder::Append(const DownloadRequest& data, FileDescriptor&
     return true;
 }
 
-bool DownloaderBackgrounder::StopRequested()
+bool DownloaderBackgrounder::StopRequested() const
 {
-    int32_t command = 0;
-    return mStopCommands.TryPop(command);
+    return mCurrentJob <= mStoppedThrough;
 }
 
 // The size is tested against the total that the server announced for this transfer, the checksum is
@@ -277,14 +291,12 @@ DownloadState DownloaderBackgrounder::Verify(const DownloadRequest& data)
     return result;
 }
 
-// Called once the file is closed, so that whoever sees the outcome finds every byte on disk.
-void DownloaderBackgrounder::Finish(DownloadState outcome)
+// Only the last launched job shows: one that a later launch has followed leaves the state to that one.
+void DownloaderBackgrounder::SetState(DownloadState state)
 {
-    std::lock_guard lock(mStopMutex);
-    mState = outcome;
-    int32_t command = 0;
-    while (mStopCommands.TryPop(command)) {
-    }
+    std::lock_guard launching(mLaunchMutex);
+    if (mCurrentJob == mLaunched)
+        mState = state;
 }
 
 void DownloaderBackgrounder::PublishProgress(int64_t bytesOnDisk)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ActiveDownloader.h"
-#include "BlockingQueue.h"
 #include "HttpClient.h"
 #include "BackgroundMd5.h"
 #include "ProductModel.h"
@@ -28,21 +27,28 @@ enum class DownloadState : int32_t {
 };
 
 // Downloads one product's installer on a worker thread of its own, resuming from the bytes already on
-// disk, then tests the file's size and MD5; the digest is taken as the bytes arrive. State and progress are atomics that the owner polls; every
-// other member belongs to the worker thread while a job runs.
+// disk, then tests the file's size and MD5; the digest is taken as the bytes arrive. State and progress
+// are atomics that the owner polls; launches, stops and the state's stores go under the launch lock;
+// every other member belongs to the worker thread while a job runs.
 class DownloaderBackgrounder {
 public:
     // The worker's thread starts at once. The timeout bounds each connect and each wait for data.
     explicit DownloaderBackgrounder(const std::string& name,
                                     std::chrono::milliseconds timeout = HttpClient::kDefaultTimeout);
     DownloaderBackgrounder(const std::string& name, const HttpLimits& limits);
+    // Runs its jobs on `worker`, behind whatever was sent to it before.
+    DownloaderBackgrounder(std::unique_ptr<ActiveDownloader> worker, const HttpLimits& limits);
     ~DownloaderBackgrounder();
     DownloaderBackgrounder(const DownloaderBackgrounder&) = delete;
     DownloaderBackgrounder& operator=(const DownloaderBackgrounder&) = delete;
 
-    // Queues a job for the request. An "ftp" address, which it cannot fetch, fails at once.
+    // Queues a job for the request; the state is that of the last request. An "ftp" address, which it
+    // cannot fetch, fails at once.
     void Download(DownloadRequest request);
-    // Asks a running job to stop after its current chunk; with `wait`, returns once that job has ended.
+    // Asks every job launched so far to stop: a running one after its current chunk, a queued one as it
+    // starts, before it touches the file or the network; it then ends Interrupted. Jobs launched later
+    // run. With `wait`, returns once the running job has ended, so that from then on none of them
+    // touches the file.
     void Stop(bool wait);
 
     DownloadState GetState() const { return mState.load(); }
@@ -52,20 +58,25 @@ public:
     bool IsFinished() const;
 
 private:
-    void HttpDownload(DownloadRequest& data);
+    // Requests are numbered from 1 in the order they are launched; the worker runs their jobs in that order.
+    using JobNumber = uint64_t;
+
+    void RunJob(JobNumber job, DownloadRequest& data);
+    DownloadState HttpDownload(DownloadRequest& data);
     DownloadState Transfer(DownloadRequest& data, const boost::filesystem::path& path);
     bool HashBytesOnDisk(const DownloadRequest& data);
     DownloadState ReadBody(const DownloadRequest& data, FileDescriptor& file);
     bool Append(const DownloadRequest& data, FileDescriptor& file, std::string_view bytes);
-    bool StopRequested();
+    bool StopRequested() const;
     DownloadState Verify(const DownloadRequest& data);
-    void Finish(DownloadState outcome);
+    void SetState(DownloadState state);
     void PublishProgress(int64_t bytesOnDisk);
 
-    BlockingQueue<int32_t> mStopCommands;
-    // Makes "state is Running, so queue a stop" and "publish the outcome, drop the stops" exclusive,
-    // so that no stop meant for one job is left for the next.
-    std::mutex mStopMutex;
+    // A stop covers exactly the jobs launched before it, and the state shows the last launched job.
+    std::mutex mLaunchMutex;
+    JobNumber mLaunched = 0;
+    std::atomic<JobNumber> mStoppedThrough{0}; // every job up to this number is to stop
+    JobNumber mCurrentJob = 0;                 // the job the worker runs
     std::atomic<double> mProgress{0.0};
     std::atomic<DownloadState> mState{DownloadState::Queued};
     HttpClient mHttpClient;
@@ -74,7 +85,7 @@ private:
     BackgroundMd5 mDigest;      // of the file's bytes, those on disk before the transfer first
     std::string mChecksum;
     std::mutex mDownloadMutex; // held by a job for its whole run
-    // Last, so that it is created once everything its jobs use exists and joined before any of it goes.
+    // Last, so that it is joined before anything its jobs use goes.
     std::unique_ptr<ActiveDownloader> mWorker;
 };
 

@@ -2,6 +2,7 @@
 #include "FileDigest.h"
 #include "servers/ResourcesServer.h"
 #include "servers/ScriptedServer.h"
+#include "HeldDownloader.h"
 #include "HttpClientTestSupport.h"
 #include "support/LogTestSupport.h"
 #include "support/WaitUntil.h"
@@ -256,22 +257,80 @@ TEST_F(DownloaderBackgrounderTest, TwoStopsInQuickSuccessionDoNotReachTheNextJob
     EXPECT_EQ(ReadFile(file), installer);
 }
 
-TEST_F(DownloaderBackgrounderTest, StopBeforeTheJobStartsLeavesItToRun)
+// A stop that comes between the launch and the start of the job is kept: the job ends Interrupted as it
+// starts, without a request, and leaves the file as it found it (missing, or the part of a resume).
+TEST_F(DownloaderBackgrounderTest, StopBeforeTheJobStartsEndsItBeforeAnyTransfer)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> onDisk;
+        int stops;
+    };
+    const Case cases[] = {
+        {"fresh download", std::nullopt, 1},
+        {"resume, stopped twice", installer.substr(0, 1000), 2},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedServer server;
+        server.AnswerPath("/setup.exe", ScriptedReply::Ok(installer));
+        std::filesystem::remove(file);
+        if (test.onDisk)
+            folder.Write("setup.exe", *test.onDisk);
+        HeldDownloader downloader;
+        downloader->Download(RequestFor(server.BaseAddress() + "/setup.exe", test.onDisk ? FileSize(file) : 0));
+        for (int stop = 0; stop < test.stops; ++stop)
+            downloader->Stop(false);
+        downloader.Release();
+        EXPECT_EQ(WaitUntilFinished(*downloader), DownloadState::Interrupted);
+        EXPECT_TRUE(server.Requests().empty());
+        ASSERT_EQ(std::filesystem::exists(file), test.onDisk.has_value());
+        if (test.onDisk) {
+            EXPECT_EQ(ReadFile(file), *test.onDisk);
+        }
+    }
+}
+
+// A stop counts for the jobs launched before it: one launched after it runs to its end, and only its
+// outcome shows, not that of the stopped job before it.
+TEST_F(DownloaderBackgrounderTest, JobLaunchedAfterAStopRuns)
 {
     ScriptedServer server;
-    ScriptedReply slowRefusal = ScriptedReply::WithStatus(404, "gone");
-    slowRefusal.delayBeforeHeader = std::chrono::milliseconds(300);
-    server.AnswerNext(slowRefusal);
-    server.AnswerNext(ScriptedReply::Ok(installer));
+    server.AnswerPath("/setup.exe", ScriptedReply::Ok(installer));
+    server.AnswerPath("/old.exe", ScriptedReply::Ok(installer));
+    HeldDownloader downloader;
+    downloader->Download(DownloadRequest(server.BaseAddress() + "/old.exe", folder / "old.exe", md5,
+                                         static_cast<int64_t>(installer.size()), 0));
+    downloader->Stop(false);
+    downloader->Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+    downloader.Release();
+    ASSERT_EQ(WaitUntilFinished(*downloader), DownloadState::Verified);
+    EXPECT_TRUE(ReadFile(file) == installer);
+    EXPECT_FALSE(std::filesystem::exists(folder / "old.exe"));
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/setup.exe");
+}
 
+// A waiting stop while one job runs and another is queued behind it: the running one ends at its next
+// chunk, the queued one without a request, and the stop returns once the running one has ended.
+TEST_F(DownloaderBackgrounderTest, StopReachesTheRunningJobAndTheOneQueuedBehindIt)
+{
+    ScriptedServer server;
+    ScriptedReply slow = ScriptedReply::Ok(installer);
+    slow.bytesPerSecond = 32 * 1024; // 16 s for the whole body: it cannot end before the stop
+    server.AnswerPath("/old.exe", slow);
+    server.AnswerPath("/setup.exe", ScriptedReply::Ok(installer));
     DownloaderBackgrounder downloader("soft-ABC");
-    downloader.Download(DownloadRequest(server.BaseAddress() + "/old.exe", folder / "old.exe", md5, 10, 0));
-    ASSERT_TRUE(WaitFor([&] { return downloader.GetState() == DownloadState::Running; }));
+    downloader.Download(DownloadRequest(server.BaseAddress() + "/old.exe", folder / "old.exe", md5,
+                                        static_cast<int64_t>(installer.size()), 0));
+    ASSERT_TRUE(WaitFor([&] { return downloader.GetProgress() > 0.05; }));
     downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
-    EXPECT_EQ(downloader.GetState(), DownloadState::Queued);
-    downloader.Stop(false);
-    ASSERT_TRUE(WaitFor([&] { return downloader.GetState() == DownloadState::Verified; }));
-    EXPECT_EQ(ReadFile(file), installer);
+    downloader.Stop(true);
+    EXPECT_LT(FileSize(folder / "old.exe"), static_cast<int64_t>(installer.size())) << "the running job was cut short";
+    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(DownloaderBackgrounderTest, RefusedOrUnreachableServer)

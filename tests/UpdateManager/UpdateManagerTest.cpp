@@ -1,6 +1,7 @@
 #include "ConfirmFile.h"
 #include "EngineConstants.h"
 #include "FileDigest.h"
+#include "HeldDownloader.h"
 #include "InstallThread.h"
 #include "support/InstallerScripts.h"
 #include "UpdateManager.h"
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -345,16 +347,18 @@ TEST_F(UpdateManagerTest, DownloadsFolderThatIsMissingOrCannotBeMade)
     EXPECT_FALSE(std::filesystem::exists(downloads / "setup-SKU1.exe")) << "never the working folder";
 }
 
-// Two updaters for one product: the second is refused before it touches the first one's download.
+// Two updaters for one product: the second is refused before it touches anything of the product's, also
+// while the first holds the product and has no file of its own yet.
 TEST_F(UpdateManagerTest, SecondUpdaterOfAProductIsRefused)
 {
-    Publish("SKU1", "exit 0\n# " + std::string(200000, 'x'));
+    Publish("SKU1", "exit 0");
     const ProductKey key{"SKU1", "soft"};
     UpdateManager& first = Manager(Server().BaseAddress());
     first.CheckProduct(key, "0.0");
-    Server().SetThrottle(400000);
+    HeldDownloader held;
+    first.GetProductData(key).downloader = held.Shared();
     ASSERT_TRUE(first.LaunchDownload(key, true));
-    ASSERT_TRUE(WaitUntil([&] { return FileSize(Downloaded("setup-SKU1.exe")) > 20000; }));
+    ASSERT_FALSE(std::filesystem::exists(Downloaded("setup-SKU1.exe")));
     // An earlier version's download that turns up meanwhile is not the second one's to take.
     const std::string leftover = downloads.Write(std::string(kDownloadSubfolder) + "/setup-SKU1.exe", "partial");
     {
@@ -364,9 +368,46 @@ TEST_F(UpdateManagerTest, SecondUpdaterOfAProductIsRefused)
         EXPECT_EQ(second.GetRefusal(), "Another update of SKU1 is running.");
     }
     EXPECT_EQ(ReadFile(leftover), "partial");
-    Server().SetThrottle(0);
+    EXPECT_FALSE(std::filesystem::exists(Downloaded("setup-SKU1.exe")));
+    held.Release();
     ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
     EXPECT_EQ(StateOf(key), ProductState::InstallerAvailable) << "the first download went on undisturbed";
+}
+
+// A stop, a discard or a new forced launch that comes between the launch and the start of its download
+// is kept: the download it ends transfers nothing and leaves no file behind.
+TEST_F(UpdateManagerTest, StopOrDiscardBeforeTheDownloadStartsIsKept)
+{
+    const std::string published = Publish("SKU1", "exit 0");
+    const uint64_t installerSize = static_cast<uint64_t>(FileSize(published));
+    const ProductKey key{"SKU1", "soft"};
+    struct Case {
+        const char* name;
+        std::function<bool(UpdateManager&)> act;
+        ProductState settled;
+        uint64_t bytesSent;
+    };
+    const Case cases[] = {
+        {"stop", [&](UpdateManager& m) { return m.StopDownload(key, false); }, ProductState::DownloadPaused, 0},
+        {"discard", [&](UpdateManager& m) { return m.DiscardDownload(key); }, ProductState::DownloadPaused, 0},
+        {"forced launch", [&](UpdateManager& m) { return m.LaunchDownload(key, true); }, ProductState::InstallerAvailable,
+         installerSize},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        UpdateManager& m = Manager(Server().BaseAddress());
+        m.CheckProduct(key, "0.0");
+        HeldDownloader held;
+        m.GetProductData(key).downloader = held.Shared();
+        Server().ResetCounters();
+        ASSERT_TRUE(m.LaunchDownload(key, true));
+        ASSERT_TRUE(test.act(m));
+        held.Release();
+        ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
+        EXPECT_EQ(StateOf(key), test.settled);
+        EXPECT_EQ(Server().Counters().bytesSent, test.bytesSent);
+        EXPECT_EQ(std::filesystem::exists(Downloaded("setup-SKU1.exe")), test.bytesSent > 0);
+    }
 }
 
 // A download that failed its check is thrown away by the next launch, even without force: resuming it
