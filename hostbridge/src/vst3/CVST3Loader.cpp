@@ -365,7 +365,12 @@ void CVST3Loader::ProcessPiece(int32_t length)
 
 void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOffset)
 {
-    mChangesToProcessor.addChangeFromAnyThread(id, value, sampleOffset);
+    // The block's own thread (a plug-in editing from inside its process call) takes the changes: it adds
+    // to a side of its own and never waits for another thread. Only this thread stores its own id there.
+    if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        mChangesToProcessor.addChangeFromConsumer(id, value, sampleOffset);
+    else
+        mChangesToProcessor.addChangeFromAnyThread(id, value, sampleOffset);
 }
 
 CVST3Loader::RenderScope::RenderScope(CVST3Loader& loader) : mLoader(loader)

@@ -2,6 +2,7 @@
 // and parameter changes in both directions, also from the plug-in's own thread.
 #include "CVST3Loader.h"
 #include "FakePlugin.h"
+#include "HeldProducer.h"
 #include "RecordingOwner.h"
 
 #include "pluginterfaces/base/ustring.h"
@@ -280,6 +281,48 @@ TEST(Loader, EditsFromThePlugInsThreadLoseAndTearNoMainThreadChange)
     EXPECT_EQ(torn, 0) << "changes with another parameter's value or an unknown id";
     EXPECT_EQ(repeated, 0) << "main-thread changes that reached the processor more than once";
     EXPECT_TRUE(std::is_sorted(mainValues.begin(), mainValues.end())) << "main-thread changes out of order";
+}
+
+// A plug-in edits from inside its process call while an edit from its own thread is held half-way, holding
+// the lock that other threads' edits take: the blocks go on without waiting for that thread, and each edit
+// from inside a block reaches the processor in the next block, once and in order.
+TEST(Loader, EditsFromInsideTheBlockNeverWaitForThePlugInsOtherThreads)
+{
+    LoaderFixture f(WithParameters(2));
+    f.loader->setupProcessing();
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+    int blockEdits = 0;
+    f.factory.Config().duringProcess = [&] { handler->performEdit(0, ++blockEdits / 100.0); };
+
+    HeldProducer hold;
+    hold.Arm(HeldProducer::At::Numbered, 1);
+    std::thread plugIn([&] { handler->performEdit(1, 0.5); });
+    hold.WaitUntilHeld();
+    bool renderWaited = true;
+    std::thread render([&] {
+        for (int i = 0; i < 3; ++i)
+            f.Block();
+        renderWaited = hold.Waited(std::this_thread::get_id());
+    });
+    render.join();
+    hold.Release();
+    plugIn.join();
+    std::thread([&] { f.Block(); }).join();
+
+    EXPECT_FALSE(renderWaited) << "the render thread waited for the plug-in's other thread";
+    ASSERT_EQ(f.record.blocks.size(), 4u);
+    for (size_t b = 0; b < 4; ++b) {
+        std::vector<ParamValue> edits;
+        for (const ParameterPoint& point : f.record.blocks[b].points)
+            if (point.id == 0)
+                edits.push_back(point.value);
+        EXPECT_EQ(edits, b == 0 ? std::vector<ParamValue>{} : std::vector<ParamValue>{static_cast<double>(b) / 100.0})
+            << "block " << b;
+    }
+    const auto& last = f.record.blocks.back().points;
+    EXPECT_TRUE(std::any_of(last.begin(), last.end(), [](const auto& p) { return p.id == 1 && p.value == 0.5; }))
+        << "the held edit arrives once it is stored";
 }
 
 TEST(Loader, APlugInWithoutParametersTakesChangesWithoutFault)

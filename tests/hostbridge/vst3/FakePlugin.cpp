@@ -192,6 +192,8 @@ tresult PLUGIN_API FakePlugin::process(ProcessData& data)
         }
     }
     mRecord.blocks.push_back(std::move(block));
+    if (mConfig.duringProcess)
+        mConfig.duringProcess();
     return kResultOk;
 }
 
