@@ -101,6 +101,11 @@ bool CVST3Loader::Init()
             if (mController->initialize(static_cast<IHostApplication*>(this)) != kResultOk)
                 return false;
         }
+    }
+    // The plug-in may edit from the moment it has a handler, on any thread: what its edits go through is
+    // made before, and never replaced while the handler is set.
+    BuildParameterTables();
+    if (mController != nullptr) {
         mController->setComponentHandler(this);
         IConnectionPoint* componentPoint = QueryOrNull<IConnectionPoint>(mComponent);
         IConnectionPoint* controllerPoint = QueryOrNull<IConnectionPoint>(mController);
@@ -117,7 +122,6 @@ bool CVST3Loader::Init()
             mController->setComponentState(&state);
         }
     }
-    BuildParameterTables();
     SetupBuses();
     if (!mTimer)
         mTimer = Timer::create(this, kTimerMilliseconds);
