@@ -134,6 +134,27 @@ INSTANTIATE_TEST_SUITE_P(Variants, LoaderLifecycle,
                                          LifecycleCase{"FailingInitialize", false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A class that makes a component but no audio processor is refused: never set up for processing, no block,
+// whatever of it was initialized is terminated, and every object it made is released.
+TEST(Loader, AComponentWithoutAProcessorIsRefused)
+{
+    FakePluginConfig config = WithParameters(2);
+    config.hasProcessor = false;
+    LoaderFixture f(config);
+    const FakePluginRecord& r = f.record;
+    EXPECT_FALSE(f.loader->IsUsable());
+    EXPECT_FALSE(f.loader->setupProcessing());
+    EXPECT_FALSE(f.Block());
+    for (const char* call : {"activateBus audio out 0 on", "setupProcessing", "setActive true", "setProcessing true"})
+        EXPECT_EQ(r.IndexOf(call), -1) << call;
+    EXPECT_TRUE(r.blocks.empty());
+
+    f.loader.reset();
+    EXPECT_EQ(r.Count("terminate"), r.Count("initialize")) << "whatever was initialized is terminated";
+    EXPECT_EQ(r.liveObjects.load(), 0) << "every reference released";
+    EXPECT_EQ(f.factory.RefCount(), 1) << "the host's extra factory reference given back";
+}
+
 TEST(Loader, OnlyMainBusesTakeChannelsAndSurplusChannelsGetScratch)
 {
     FakePluginConfig config;

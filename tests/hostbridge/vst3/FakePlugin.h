@@ -46,6 +46,8 @@ struct FakePluginConfig {
     bool singleObject = false;
     bool hasController = true;
     bool failInitialize = false;
+    // The audio class answers IAudioProcessor; without it, it is a component only.
+    bool hasProcessor = true;
     bool unitInfo = false;
     bool midiMapping = false;
     std::vector<BusSpec> audioInputs;
