@@ -271,7 +271,7 @@ TEST(Host, ParameterEditsCrossBothWays)
 // under ThreadSanitizer nothing they go through is replaced or freed under them.
 TEST(Host, EditsFromThePlugInsThreadSinceItsHandlerWasSetAreHostedSafely)
 {
-    HostFixture f("edit_thread=handler");
+    HostFixture f("edit_thread=1");
     for (int i = 0; i < 3; ++i) {
         RenderBlock block;
         f.PlayNote(block);
