@@ -37,7 +37,7 @@ public:
     void setMaxParameters(int32 maxParameters);
     int32 getRoom() const { return mRoom; }
 
-    // Producer, one thread at a time, never mixed with addChangeFromAnyThread. False only when the queue is
+    // Producer, one thread at a time, never mixed with the two below. False only when the queue is
     // full and the id has no slot (an id past the parameter count).
     bool addChange(ParamID id, ParamValue value, int32 sampleOffset);
     // Producer, any thread. False as addChange.
@@ -57,7 +57,7 @@ public:
     void removeChanges();
 
     // Test seam: told, when set, where a producer can be held so that other producers and the consumer run
-    // in between. One for the process; set and cleared while no transfer is in use.
+    // in between. One for the process; set and cleared while no thread adds.
     class Probe {
     public:
         virtual ~Probe() = default;
