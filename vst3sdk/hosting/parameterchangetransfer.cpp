@@ -10,14 +10,26 @@ namespace Steinberg::Vst {
 
 namespace {
 
+std::atomic<ParameterChangeTransfer::Probe*> gProbe{nullptr};
+
+ParameterChangeTransfer::Probe* probe()
+{
+    return gProbe.load(std::memory_order_acquire);
+}
+
 // Held for one push; a thread that finds it taken gives way until it is free.
 class SpinGuard {
 public:
     explicit SpinGuard(std::atomic_flag& flag) : mFlag(flag)
     {
-        while (mFlag.test_and_set(std::memory_order_acquire))
+        if (!mFlag.test_and_set(std::memory_order_acquire))
+            return;
+        if (ParameterChangeTransfer::Probe* seam = probe())
+            seam->waiting();
+        do {
             while (mFlag.test(std::memory_order_relaxed))
                 std::this_thread::yield();
+        } while (mFlag.test_and_set(std::memory_order_acquire));
     }
     ~SpinGuard() { mFlag.clear(std::memory_order_release); }
     SpinGuard(const SpinGuard&) = delete;
@@ -28,6 +40,11 @@ private:
 };
 
 } // namespace
+
+void ParameterChangeTransfer::setProbe(Probe* seam)
+{
+    gProbe.store(seam, std::memory_order_release);
+}
 
 void ParameterChangeTransfer::setMaxParameters(int32 maxParameters)
 {
@@ -51,22 +68,29 @@ bool ParameterChangeTransfer::addChange(ParamID id, ParamValue value, int32 samp
     // The only producer: counting needs no read-modify-write.
     const uint64_t sequence = mNextSequence.load(std::memory_order_relaxed);
     mNextSequence.store(sequence + 1, std::memory_order_relaxed);
-    return add(mSides[kMainSide], Change{id, value, sampleOffset, sequence});
+    return add(kMainSide, Change{id, value, sampleOffset, sequence});
 }
 
 bool ParameterChangeTransfer::addChangeFromAnyThread(ParamID id, ParamValue value, int32 sampleOffset)
 {
     if (std::this_thread::get_id() == mMainThread)
-        return add(mSides[kMainSide],
-                   Change{id, value, sampleOffset, mNextSequence.fetch_add(1, std::memory_order_relaxed)});
+        return add(kMainSide, Change{id, value, sampleOffset, mNextSequence.fetch_add(1, std::memory_order_relaxed)});
     SpinGuard guard(mOtherProducers);
     // Numbered under the lock, so that the other side's queue stays in number order.
-    return add(mSides[kOtherSide],
-               Change{id, value, sampleOffset, mNextSequence.fetch_add(1, std::memory_order_relaxed)});
+    return add(kOtherSide, Change{id, value, sampleOffset, mNextSequence.fetch_add(1, std::memory_order_relaxed)});
 }
 
-bool ParameterChangeTransfer::add(Side& side, const Change& change)
+bool ParameterChangeTransfer::addChangeFromConsumer(ParamID id, ParamValue value, int32 sampleOffset)
 {
+    return add(kConsumerSide, Change{id, value, sampleOffset, mNextSequence.fetch_add(1, std::memory_order_relaxed)});
+}
+
+bool ParameterChangeTransfer::add(SideIndex sideIndex, const Change& change)
+{
+    Probe* seam = probe();
+    if (seam != nullptr)
+        seam->numbered(change.id, change.sequence);
+    Side& side = mSides[sideIndex];
     if (!side.overflow.load(std::memory_order_acquire) && side.queue->push(change))
         return true;
     if (change.id >= static_cast<ParamID>(mLatestCount))
@@ -74,6 +98,8 @@ bool ParameterChangeTransfer::add(Side& side, const Change& change)
     auto& slot = side.latest[change.id];
     slot.sequence.store(change.sequence, std::memory_order_relaxed);
     slot.bits.store(std::bit_cast<uint64_t>(change.value), std::memory_order_release);
+    if (seam != nullptr)
+        seam->keptUnconfirmed(change.id, change.sequence);
     slot.written.store(change.sequence, std::memory_order_release);
     slot.waiting.store(true, std::memory_order_release);
     side.overflow.store(true, std::memory_order_release);

@@ -19,12 +19,13 @@ class ParameterChanges;
 // never lost, and an older change of a parameter is never handed out after a newer one.
 //
 // Producers use either addChange, one thread at a time (the render thread giving the processor's output),
-// or addChangeFromAnyThread, from any threads at once (the main thread forwarding the AAX side's changes,
-// a plug-in editing from its own thread or from inside its process call). Each producing side has a
-// single-producer queue and slots of its own: the main thread (the one that set the transfer up) adds to
-// the first without a lock; every other thread adds to the second one at a time, under a spin lock that
-// only they take, held for one push. Every change is numbered from one running count, and the consumer
-// merges the two queues in that order.
+// or addChangeFromAnyThread and addChangeFromConsumer, from any threads at once (the main thread forwarding
+// the AAX side's changes, a plug-in editing from its own thread or from inside its process call). Each
+// producing side has a single-producer queue and slots of its own: the main thread (the one that set the
+// transfer up) adds to the first without a lock; the consumer's own thread, between its takes, adds to the
+// third without a lock, so that it never waits for another thread; every other thread adds to the second
+// one at a time, under a spin lock that only they take, held for one push. Every change is numbered from
+// one running count, and the consumer merges the queues in that order.
 class ParameterChangeTransfer {
 public:
     // Queue room of each producing side, kept even for a plug-in with few or no parameters.
@@ -36,11 +37,14 @@ public:
     void setMaxParameters(int32 maxParameters);
     int32 getRoom() const { return mRoom; }
 
-    // Producer, one thread at a time, never mixed with addChangeFromAnyThread. False only when the queue is
+    // Producer, one thread at a time, never mixed with the two below. False only when the queue is
     // full and the id has no slot (an id past the parameter count).
     bool addChange(ParamID id, ParamValue value, int32 sampleOffset);
     // Producer, any thread. False as addChange.
     bool addChangeFromAnyThread(ParamID id, ParamValue value, int32 sampleOffset);
+    // Producer, the consumer's own thread between its takes (a plug-in editing from inside the block that
+    // took the changes): handed out at the next take. Mixes with addChangeFromAnyThread. False as addChange.
+    bool addChangeFromConsumer(ParamID id, ParamValue value, int32 sampleOffset);
     // Producer, as addChange: every point of every queue of the changes.
     void transferChangesFrom(ParameterChanges& changes);
 
@@ -51,6 +55,20 @@ public:
 
     // Drops everything waiting; only while neither side is running.
     void removeChanges();
+
+    // Test seam: told, when set, where a producer can be held so that other producers and the consumer run
+    // in between. One for the process; set and cleared while no thread adds.
+    class Probe {
+    public:
+        virtual ~Probe() = default;
+        // A change has its number and is not stored yet (another thread's, with the lock held).
+        virtual void numbered(ParamID id, uint64_t sequence) = 0;
+        // A kept value and the number before it are written, the number after it not yet.
+        virtual void keptUnconfirmed(ParamID id, uint64_t sequence) = 0;
+        // A thread found another one adding and waits until it is done.
+        virtual void waiting() = 0;
+    };
+    static void setProbe(Probe* probe);
 
 private:
     // Each change carries its running number, so that the consumer can merge the sides and tell an older
@@ -76,9 +94,9 @@ private:
         // Set by the producer while kept values wait; while set, changes go to the slots.
         std::atomic<bool> overflow{false};
     };
-    enum SideIndex { kMainSide, kOtherSide, kSideCount };
+    enum SideIndex { kMainSide, kOtherSide, kConsumerSide, kSideCount };
 
-    bool add(Side& side, const Change& change);
+    bool add(SideIndex side, const Change& change);
     // Consumer: the queued change of the lowest number.
     bool popOldest(Change& change);
     bool takeLatestValue(ParamID& id, ParamValue& value);
@@ -90,7 +108,7 @@ private:
     int32 mLatestCount = 0;
     std::atomic<uint64_t> mNextSequence{1};
     std::thread::id mMainThread;
-    // Held by a thread other than the main one while it adds.
+    // Held by a thread other than the main one and the consumer's while it adds.
     std::atomic_flag mOtherProducers;
     std::unique_ptr<uint64_t[]> mHandedOut;      // consumer only: per id, the number last handed out
     // Consumer only: the side and the next slot to look at while handing out kept values.

@@ -101,6 +101,11 @@ bool CVST3Loader::Init()
             if (mController->initialize(static_cast<IHostApplication*>(this)) != kResultOk)
                 return false;
         }
+    }
+    // The plug-in may edit from the moment it has a handler, on any thread: what its edits go through is
+    // made before, and never replaced while the handler is set.
+    BuildParameterTables();
+    if (mController != nullptr) {
         mController->setComponentHandler(this);
         IConnectionPoint* componentPoint = QueryOrNull<IConnectionPoint>(mComponent);
         IConnectionPoint* controllerPoint = QueryOrNull<IConnectionPoint>(mController);
@@ -117,7 +122,6 @@ bool CVST3Loader::Init()
             mController->setComponentState(&state);
         }
     }
-    BuildParameterTables();
     SetupBuses();
     if (!mTimer)
         mTimer = Timer::create(this, kTimerMilliseconds);
@@ -365,7 +369,12 @@ void CVST3Loader::ProcessPiece(int32_t length)
 
 void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOffset)
 {
-    mChangesToProcessor.addChangeFromAnyThread(id, value, sampleOffset);
+    // The block's own thread (a plug-in editing from inside its process call) takes the changes: it adds
+    // to a side of its own and never waits for another thread. Only this thread stores its own id there.
+    if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        mChangesToProcessor.addChangeFromConsumer(id, value, sampleOffset);
+    else
+        mChangesToProcessor.addChangeFromAnyThread(id, value, sampleOffset);
 }
 
 CVST3Loader::RenderScope::RenderScope(CVST3Loader& loader) : mLoader(loader)

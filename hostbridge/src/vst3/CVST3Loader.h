@@ -58,7 +58,8 @@ public:
     int32_t FedOutputChannels() const { return mFedOutputChannels; }
 
     // Any thread (the main thread forwarding the AAX side's changes, the plug-in's edits from whichever thread
-    // it makes them on): one change for the next block.
+    // it makes them on, the render thread inside a block among them): one change for the next block. The
+    // render thread never waits here.
     void AddParameterChange(Steinberg::Vst::ParamID id, double value, int32_t sampleOffset);
 
     // Keeps a block and a bus rebuild apart: a block runs only while no rebuild does. A rebuild asked

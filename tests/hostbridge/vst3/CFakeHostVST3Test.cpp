@@ -266,6 +266,24 @@ TEST(Host, ParameterEditsCrossBothWays)
     EXPECT_TRUE(f.synth.Logged("setParamNormalized id=5 ")) << f.synth.Log();
 }
 
+// A plug-in that edits from a thread of its own from the moment it has its component handler, before the
+// host has asked it anything about its parameters: its edits reach the processor and the AAX side, and
+// under ThreadSanitizer nothing they go through is replaced or freed under them.
+TEST(Host, EditsFromThePlugInsThreadSinceItsHandlerWasSetAreHostedSafely)
+{
+    HostFixture f("edit_thread=1");
+    for (int i = 0; i < 3; ++i) {
+        RenderBlock block;
+        f.PlayNote(block);
+    }
+    EXPECT_FALSE(f.owner.Edits().empty()) << "the plug-in's edits reach the AAX side";
+    f.End();
+    const ScriptedSynthSession& s = f.synth;
+    // Its first edit came before the host went on from setting the handler, and waited for the first block.
+    EXPECT_GE(s.CountOf("change id=0 offset=0 value="), 1) << s.Log();
+    EXPECT_TRUE(s.LoggedInOrder({"setComponentHandler handler=1", "process ", "setComponentHandler handler=0"}));
+}
+
 TEST(Host, ARestartWithNewBusesDeactivatesAroundTheChange)
 {
     HostFixture f;

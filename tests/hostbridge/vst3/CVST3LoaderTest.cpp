@@ -2,6 +2,7 @@
 // and parameter changes in both directions, also from the plug-in's own thread.
 #include "CVST3Loader.h"
 #include "FakePlugin.h"
+#include "HeldProducer.h"
 #include "RecordingOwner.h"
 
 #include "pluginterfaces/base/ustring.h"
@@ -133,6 +134,27 @@ INSTANTIATE_TEST_SUITE_P(Variants, LoaderLifecycle,
                                          LifecycleCase{"FailingInitialize", false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A class that makes a component but no audio processor is refused: never set up for processing, no block,
+// whatever of it was initialized is terminated, and every object it made is released.
+TEST(Loader, AComponentWithoutAProcessorIsRefused)
+{
+    FakePluginConfig config = WithParameters(2);
+    config.hasProcessor = false;
+    LoaderFixture f(config);
+    const FakePluginRecord& r = f.record;
+    EXPECT_FALSE(f.loader->IsUsable());
+    EXPECT_FALSE(f.loader->setupProcessing());
+    EXPECT_FALSE(f.Block());
+    for (const char* call : {"activateBus audio out 0 on", "setupProcessing", "setActive true", "setProcessing true"})
+        EXPECT_EQ(r.IndexOf(call), -1) << call;
+    EXPECT_TRUE(r.blocks.empty());
+
+    f.loader.reset();
+    EXPECT_EQ(r.Count("terminate"), r.Count("initialize")) << "whatever was initialized is terminated";
+    EXPECT_EQ(r.liveObjects.load(), 0) << "every reference released";
+    EXPECT_EQ(f.factory.RefCount(), 1) << "the host's extra factory reference given back";
+}
+
 TEST(Loader, OnlyMainBusesTakeChannelsAndSurplusChannelsGetScratch)
 {
     FakePluginConfig config;
@@ -217,54 +239,72 @@ TEST(Loader, ParameterChangesCrossInBothDirections)
     EXPECT_DOUBLE_EQ(f.record.controllerValues.at(2), 0.125);
 }
 
-// A plug-in that edits one parameter from a thread of its own without pause, while the main thread
-// forwards a change of another parameter per block and the render thread processes blocks: each
-// main-thread change reaches the processor once, with its own id and value.
+// A plug-in that edits one parameter from a thread of its own without pause and another from inside each
+// process call, while the main thread forwards changes of a third parameter and the render thread processes
+// blocks: each main-thread change reaches the processor once, with its own id, value and place; each edit
+// from inside a block reaches the next block, none lost; the render thread never waits for another thread.
+// The main thread adds a block's worth of changes at a time, one per sample offset, so that none takes
+// another's place in its block, and the render thread plays a block whenever the main thread has added.
 TEST(Loader, EditsFromThePlugInsThreadLoseAndTearNoMainThreadChange)
 {
     constexpr int kMainChanges = 3000;
-    // The plug-in's values lie below 0.5 and the main thread's above, so that a torn change shows.
+    constexpr int kStopped = -1;
+    // The main thread's values lie at or above 0.5 and the plug-in's below, so that a torn change shows.
     const auto mainValue = [](int k) { return 0.5 + k / (2.0 * (kMainChanges + 1)); };
-    LoaderFixture f(WithParameters(2));
+    const auto blockEditValue = [](int n) { return n / 1e6; };
+    LoaderFixture f(WithParameters(3));
     f.loader->setupProcessing();
     IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
     ASSERT_NE(handler, nullptr);
+    int blockEdits = 0; // render thread only
+    f.factory.Config().duringProcess = [&] { handler->performEdit(2, blockEditValue(++blockEdits)); };
 
+    HeldProducer waits; // holds nothing: notes who waited
     std::atomic<bool> stop{false};
-    // How many changes the main thread has added, and how many of them the last block could see.
+    // How many changes the main thread has added (kStopped at the end), and how many of them the last ended
+    // block could see.
     std::atomic<int> added{0};
     std::atomic<int> seenByABlock{0};
     std::thread plugIn([&] {
         for (int i = 0; !stop.load(); ++i)
             handler->performEdit(0, (i % 1000) / 2000.0);
     });
+    bool renderWaited = true;
     std::thread render([&] {
-        while (!stop.load()) {
-            const int seen = added.load();
+        for (int seen = 0; (added.wait(seen), seen = added.load()) != kStopped;) {
             f.Block();
             seenByABlock.store(seen);
+            seenByABlock.notify_all();
         }
+        renderWaited = waits.Waited(std::this_thread::get_id());
     });
     for (int k = 1; k <= kMainChanges; ++k) {
-        f.loader->AddParameterChange(1, mainValue(k), 0);
+        f.loader->AddParameterChange(1, mainValue(k), (k - 1) % kBlock);
         added.store(k);
-        // One change per block: the next once a block that could see this one has ended.
-        while (seenByABlock.load() < k)
-            std::this_thread::yield();
+        added.notify_all();
+        if (k % kBlock != 0 && k != kMainChanges)
+            continue;
+        for (int seen = seenByABlock.load(); seen < k; seen = seenByABlock.load())
+            seenByABlock.wait(seen);
     }
+    added.store(kStopped);
+    added.notify_all();
+    render.join();
     stop = true;
     plugIn.join();
-    render.join();
 
     std::map<ParamValue, int> arrivals;
     std::vector<ParamValue> mainValues;
+    std::vector<ParamValue> fromBlocks;
     int torn = 0;
     for (const Block& block : f.record.blocks) {
         for (const ParameterPoint& point : block.points) {
-            if (point.id > 1 || (point.id == 1) != (point.value >= 0.5))
+            if (point.id > 2 || (point.id == 1) != (point.value >= 0.5))
                 ++torn;
             else if (point.id == 1)
                 mainValues.push_back(point.value);
+            else if (point.id == 2)
+                fromBlocks.push_back(point.value);
         }
     }
     for (ParamValue value : mainValues)
@@ -280,6 +320,53 @@ TEST(Loader, EditsFromThePlugInsThreadLoseAndTearNoMainThreadChange)
     EXPECT_EQ(torn, 0) << "changes with another parameter's value or an unknown id";
     EXPECT_EQ(repeated, 0) << "main-thread changes that reached the processor more than once";
     EXPECT_TRUE(std::is_sorted(mainValues.begin(), mainValues.end())) << "main-thread changes out of order";
+    std::vector<ParamValue> expectedFromBlocks;
+    for (int n = 1; n < blockEdits; ++n)
+        expectedFromBlocks.push_back(blockEditValue(n));
+    EXPECT_EQ(fromBlocks, expectedFromBlocks) << "edits from inside a block, each in the next block";
+    EXPECT_FALSE(renderWaited) << "the render thread waited for the plug-in's thread";
+}
+
+// A plug-in edits from inside its process call while an edit from its own thread is held half-way, holding
+// the lock that other threads' edits take: the blocks go on without waiting for that thread, and each edit
+// from inside a block reaches the processor in the next block, once and in order.
+TEST(Loader, EditsFromInsideTheBlockNeverWaitForThePlugInsOtherThreads)
+{
+    LoaderFixture f(WithParameters(2));
+    f.loader->setupProcessing();
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+    int blockEdits = 0;
+    f.factory.Config().duringProcess = [&] { handler->performEdit(0, ++blockEdits / 100.0); };
+
+    HeldProducer hold;
+    hold.Arm(HeldProducer::At::Numbered, 1);
+    std::thread plugIn([&] { handler->performEdit(1, 0.5); });
+    hold.WaitUntilHeld();
+    bool renderWaited = true;
+    std::thread render([&] {
+        for (int i = 0; i < 3; ++i)
+            f.Block();
+        renderWaited = hold.Waited(std::this_thread::get_id());
+    });
+    render.join();
+    hold.Release();
+    plugIn.join();
+    std::thread([&] { f.Block(); }).join();
+
+    EXPECT_FALSE(renderWaited) << "the render thread waited for the plug-in's other thread";
+    ASSERT_EQ(f.record.blocks.size(), 4u);
+    for (size_t b = 0; b < 4; ++b) {
+        std::vector<ParamValue> edits;
+        for (const ParameterPoint& point : f.record.blocks[b].points)
+            if (point.id == 0)
+                edits.push_back(point.value);
+        EXPECT_EQ(edits, b == 0 ? std::vector<ParamValue>{} : std::vector<ParamValue>{static_cast<double>(b) / 100.0})
+            << "block " << b;
+    }
+    const auto& last = f.record.blocks.back().points;
+    EXPECT_TRUE(std::any_of(last.begin(), last.end(), [](const auto& p) { return p.id == 1 && p.value == 0.5; }))
+        << "the held edit arrives once it is stored";
 }
 
 TEST(Loader, APlugInWithoutParametersTakesChangesWithoutFault)

@@ -192,6 +192,8 @@ tresult PLUGIN_API FakePlugin::process(ProcessData& data)
         }
     }
     mRecord.blocks.push_back(std::move(block));
+    if (mConfig.duringProcess)
+        mConfig.duringProcess();
     return kResultOk;
 }
 
@@ -291,7 +293,8 @@ tresult PLUGIN_API FakePlugin::queryInterface(const TUID iid, void** obj)
     if (IsProcessor()) {
         QUERY_INTERFACE(iid, obj, IPluginBase::iid, IComponent)
         QUERY_INTERFACE(iid, obj, IComponent::iid, IComponent)
-        QUERY_INTERFACE(iid, obj, IAudioProcessor::iid, IAudioProcessor)
+        if (mConfig.hasProcessor)
+            QUERY_INTERFACE(iid, obj, IAudioProcessor::iid, IAudioProcessor)
     }
     if (IsController()) {
         if (mRole == Role::Controller)

@@ -15,6 +15,7 @@
 #include "pluginterfaces/vst/ivstunits.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ struct FakePluginConfig {
     bool singleObject = false;
     bool hasController = true;
     bool failInitialize = false;
+    // The audio class answers IAudioProcessor; without it, it is a component only.
+    bool hasProcessor = true;
     bool unitInfo = false;
     bool midiMapping = false;
     std::vector<BusSpec> audioInputs;
@@ -58,6 +61,8 @@ struct FakePluginConfig {
     ProgramListID programList = kNoProgramListId;
     // Each block, the processor reports this parameter output: (id, value) at offset 0.
     std::vector<std::pair<ParamID, ParamValue>> outputChanges;
+    // Called at the end of each process call, on the render thread: a plug-in's edits from its block.
+    std::function<void()> duringProcess;
     std::string componentState = "component";
     std::string controllerState = "controller";
 };

@@ -1,5 +1,7 @@
-// Changes handed between threads: arrival order, also across the producing sides, a minimum room, and the
-// latest value of each parameter kept when a queue is full.
+// Changes handed between threads: arrival order, also across the producing sides, a minimum room, the
+// latest value of each parameter kept when a queue is full, and producers held half-way through an add.
+#include "HeldProducer.h"
+
 #include "hosting/parameterchanges.h"
 #include "hosting/parameterchangetransfer.h"
 
@@ -97,10 +99,11 @@ TEST(ParameterChangeTransfer, AnOlderQueuedChangeNeverFollowsANewerKeptValue)
     EXPECT_DOUBLE_EQ(LastValues(changes).at(1), 0.7);
 }
 
-// Changes added from the main thread (the one that made the transfer) and from other threads, one after
-// another: values grow with each change, so that an older one handed out after a newer one shows.
-struct TwoSidedProducer {
-    explicit TwoSidedProducer(ParameterChangeTransfer& into) : transfer(into) {}
+// Changes added from the main thread (the one that made the transfer and takes the changes), from other
+// threads, and from the consumer's own thread between its takes, one after another: values grow with each
+// change, so that an older one handed out after a newer one shows.
+struct SidedProducer {
+    explicit SidedProducer(ParameterChangeTransfer& into) : transfer(into) {}
 
     ParameterChangeTransfer& transfer;
     double next = 1;
@@ -109,15 +112,20 @@ struct TwoSidedProducer {
     void FromMain(ParamID id, int count = 1)
     {
         for (int i = 0; i < count; ++i)
-            Add(id);
+            Add(id, transfer.addChangeFromAnyThread(id, next, 0));
     }
     void FromOtherThread(ParamID id, int count = 1)
     {
         std::thread([&] { FromMain(id, count); }).join();
     }
-    void Add(ParamID id)
+    void FromConsumer(ParamID id, int count = 1)
     {
-        EXPECT_TRUE(transfer.addChangeFromAnyThread(id, next, 0));
+        for (int i = 0; i < count; ++i)
+            Add(id, transfer.addChangeFromConsumer(id, next, 0));
+    }
+    void Add(ParamID id, bool added)
+    {
+        EXPECT_TRUE(added);
         last[id] = next++;
     }
 };
@@ -125,11 +133,13 @@ struct TwoSidedProducer {
 TEST(ParameterChangeTransfer, ChangesFromSeveralThreadsComeInTheOrderTheyWereMade)
 {
     ParameterChangeTransfer transfer(4);
-    TwoSidedProducer producer(transfer);
+    SidedProducer producer(transfer);
     producer.FromMain(0);
     producer.FromOtherThread(1);
+    producer.FromConsumer(3);
     producer.FromMain(2);
     producer.FromOtherThread(3);
+    producer.FromConsumer(1);
     producer.FromOtherThread(0);
     producer.FromMain(1);
     std::vector<ParamID> ids;
@@ -138,23 +148,26 @@ TEST(ParameterChangeTransfer, ChangesFromSeveralThreadsComeInTheOrderTheyWereMad
         ids.push_back(change.id);
         values.push_back(change.value);
     }
-    EXPECT_EQ(ids, (std::vector<ParamID>{0, 1, 2, 3, 0, 1}));
-    EXPECT_EQ(values, (std::vector<ParamValue>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ids, (std::vector<ParamID>{0, 1, 3, 2, 3, 1, 0, 1}));
+    EXPECT_EQ(values, (std::vector<ParamValue>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
-// Both sides' queues full: each parameter ends at the value added last, whichever side added it, and never
+// Every side's queue full: each parameter ends at the value added last, whichever side added it, and never
 // goes back to an older value on the way.
-TEST(ParameterChangeTransfer, FullQueuesOfBothSidesKeepTheLatestValueOfEachParameter)
+TEST(ParameterChangeTransfer, FullQueuesOfEverySideKeepTheLatestValueOfEachParameter)
 {
     ParameterChangeTransfer transfer(3);
     const int room = transfer.getRoom();
-    TwoSidedProducer producer(transfer);
+    SidedProducer producer(transfer);
     producer.FromOtherThread(0, room + 10); // the other side full: parameter 0 kept there
     producer.FromMain(0);                   // newer, queued on the main side
     producer.FromMain(1, room + 10);        // the main side full: parameter 1 kept there
     producer.FromOtherThread(1);            // newer, kept on the other side
+    producer.FromConsumer(1);               // newer, queued on the consumer's side
+    producer.FromConsumer(2, room + 10);    // the consumer's side full: parameter 2 kept there
     producer.FromOtherThread(2);
     producer.FromMain(2); // newer, kept on the main side
+    producer.FromConsumer(0); // newer, kept on the consumer's side
     const std::vector<Change> changes = Drain(transfer);
     EXPECT_EQ(LastValues(changes), producer.last);
     std::map<ParamID, ParamValue> previous;
@@ -163,6 +176,84 @@ TEST(ParameterChangeTransfer, FullQueuesOfBothSidesKeepTheLatestValueOfEachParam
         previous[change.id] = change.value;
     }
 }
+
+std::vector<ParamValue> ValuesOf(ParamID id, const std::vector<Change>& changes)
+{
+    std::vector<ParamValue> values;
+    for (const Change& change : changes)
+        if (change.id == id)
+            values.push_back(change.value);
+    return values;
+}
+
+// A kept value whose write is under way (value written, the number after it not yet) while the consumer
+// takes: it goes out only once whole, and once.
+TEST(ParameterChangeTransfer, AKeptValueGoesOutWholeAndOnceWhileItIsBeingWritten)
+{
+    ParameterChangeTransfer transfer(2);
+    const int room = transfer.getRoom();
+    HeldProducer hold;
+    std::thread producer([&] {
+        for (int i = 0; i < room; ++i)
+            transfer.addChange(1, 0.5, 0); // the queue full
+        transfer.addChange(0, 0.25, 0);    // kept
+        hold.Arm(HeldProducer::At::KeptUnconfirmed, 0);
+        transfer.addChange(0, 0.75, 0); // kept over it, held before the number after it
+    });
+    hold.WaitUntilHeld();
+    std::vector<Change> changes = Drain(transfer);
+    hold.Release();
+    producer.join();
+    for (const Change& change : Drain(transfer))
+        changes.push_back(change);
+    EXPECT_EQ(ValuesOf(0, changes), std::vector<ParamValue>{0.75})
+        << "the newer value under the older number, then again under its own";
+}
+
+// Another thread's change holds its number (and the other threads' lock) but is not stored yet, while the
+// main thread or the consumer's own thread adds a newer change of the same parameter: the newer one never
+// waits, the two go out in number order when both are stored before a take, and the held, older one never
+// goes out after the newer one.
+struct HeldChangeCase {
+    const char* name;
+    bool fromConsumer;    // the newer change comes from the consumer's thread, else from the main thread
+    bool takeWhileHeld;   // the consumer takes before the held change is stored
+};
+
+class ParameterChangeTransferHeld : public testing::TestWithParam<HeldChangeCase> {};
+
+TEST_P(ParameterChangeTransferHeld, AChangeHeldBeforeItsStoreKeepsItsPlaceInNumberOrder)
+{
+    const HeldChangeCase& c = GetParam();
+    ParameterChangeTransfer transfer(2); // this thread is the main one and the consumer
+    HeldProducer hold;
+    hold.Arm(HeldProducer::At::Numbered, 0);
+    std::thread other([&] { transfer.addChangeFromAnyThread(0, 0.25, 0); });
+    hold.WaitUntilHeld();
+    if (c.fromConsumer)
+        transfer.addChangeFromConsumer(0, 0.75, 0);
+    else
+        transfer.addChangeFromAnyThread(0, 0.75, 0);
+    EXPECT_FALSE(hold.Waited(std::this_thread::get_id())) << "waited for the other thread";
+    std::vector<Change> changes;
+    if (c.takeWhileHeld)
+        changes = Drain(transfer);
+    hold.Release();
+    other.join();
+    for (const Change& change : Drain(transfer))
+        changes.push_back(change);
+    const std::vector<ParamValue> expected =
+        c.takeWhileHeld ? std::vector<ParamValue>{0.75} : std::vector<ParamValue>{0.25, 0.75};
+    EXPECT_EQ(ValuesOf(0, changes), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, ParameterChangeTransferHeld,
+    testing::Values(HeldChangeCase{"MainThreadTakesAfter", false, false},
+                    HeldChangeCase{"MainThreadTakesWhileHeld", false, true},
+                    HeldChangeCase{"ConsumersThreadTakesAfter", true, false},
+                    HeldChangeCase{"ConsumersThreadTakesWhileHeld", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParameterChangeTransfer, MovesChangesIntoAndOutOfParameterChanges)
 {

@@ -1,6 +1,7 @@
 // The render/main hand-offs under real threads, for ThreadSanitizer: the parameter change transfer (with
-// its kept latest values, from one producer and from several) and the MIDI parameter ring. After the
-// producers end, the consumer holds each parameter's last value.
+// its kept latest values, from one producer and from several, the consumer's own thread among them) and the
+// MIDI parameter ring. After the producers end, the consumer holds each parameter's last value.
+#include "HeldProducer.h"
 #include "MidiParameterRing.h"
 
 #include "hosting/parameterchangetransfer.h"
@@ -22,9 +23,11 @@ using namespace Steinberg::Vst;
 constexpr int kParameters = 8;
 constexpr int kChanges = 200000;
 
-// Consumer: every change until the producers are done, per parameter in the order taken.
+// Consumer: every change until the producers are done, per parameter in the order taken; betweenTakes, when
+// given, runs before each round of takes.
 std::map<ParamID, std::vector<ParamValue>> TakeUntilDone(ParameterChangeTransfer& transfer,
-                                                         const std::atomic<bool>& done)
+                                                         const std::atomic<bool>& done,
+                                                         const std::function<void()>& betweenTakes = {})
 {
     std::map<ParamID, std::vector<ParamValue>> taken;
     ParamID id = 0;
@@ -33,6 +36,8 @@ std::map<ParamID, std::vector<ParamValue>> TakeUntilDone(ParameterChangeTransfer
     bool finished = false;
     while (!finished) {
         finished = done.load();
+        if (betweenTakes)
+            betweenTakes();
         while (transfer.getNextChange(id, value, offset))
             taken[id].push_back(value);
     }
@@ -64,19 +69,29 @@ TEST(RingStress, TransferKeepsEachParametersLastValueAcrossThreads)
     }
 }
 
-// The main thread and two other threads add at once while the consumer takes on a thread of its own. The
-// main thread fills no more than its room, so each of its changes arrives once and in order; the other
-// threads' parameters never go back to an older value and end at their last one; no change carries
-// another parameter's value.
+// The main thread and two other threads add at once while the consumer takes on a thread of its own and adds
+// one change of its own before each round of takes. The main thread fills no more than its room, and the
+// consumer one change a round, so each of their changes arrives once and in order, and the consumer never
+// waits for another thread; the other threads' parameters never go back to an older value and end at their
+// last one; no change carries another parameter's value.
 TEST(RingStress, TransferTakesChangesFromEveryThreadWithoutLossOrTear)
 {
     constexpr int kOtherChanges = 50000;
     constexpr double kSpan = 1e6; // a value is its parameter's id times this plus the change's number
+    constexpr ParamID kConsumersOwn = 3;
     ParameterChangeTransfer transfer(kParameters); // made here: this is the main thread
     const int mainChanges = transfer.getRoom();
+    HeldProducer waits; // armed for nothing: it only notes who waited
     std::atomic<bool> done{false};
     std::map<ParamID, std::vector<ParamValue>> taken;
-    std::thread consumer([&] { taken = TakeUntilDone(transfer, done); });
+    int consumersChanges = 0;
+    std::thread::id consumerThread;
+    std::thread consumer([&] {
+        consumerThread = std::this_thread::get_id();
+        taken = TakeUntilDone(transfer, done, [&] {
+            transfer.addChangeFromConsumer(kConsumersOwn, kConsumersOwn * kSpan + consumersChanges++, 0);
+        });
+    });
     std::atomic<int> started{0};
     std::vector<std::thread> others;
     for (ParamID id : {ParamID{1}, ParamID{2}})
@@ -100,6 +115,11 @@ TEST(RingStress, TransferTakesChangesFromEveryThreadWithoutLossOrTear)
     for (int k = 0; k < mainChanges; ++k)
         expectedMain[static_cast<size_t>(k)] = k;
     EXPECT_EQ(taken[0], expectedMain) << "the main thread's changes, each once and in order";
+    std::vector<ParamValue> expectedConsumers(static_cast<size_t>(consumersChanges));
+    for (int k = 0; k < consumersChanges; ++k)
+        expectedConsumers[static_cast<size_t>(k)] = kConsumersOwn * kSpan + k;
+    EXPECT_EQ(taken[kConsumersOwn], expectedConsumers) << "the consumer's own changes, each once and in order";
+    EXPECT_FALSE(waits.Waited(consumerThread)) << "the consumer waited for another thread";
     for (ParamID id : {ParamID{1}, ParamID{2}}) {
         const std::vector<ParamValue>& values = taken[id];
         ASSERT_FALSE(values.empty()) << "parameter " << id;
@@ -108,7 +128,7 @@ TEST(RingStress, TransferTakesChangesFromEveryThreadWithoutLossOrTear)
         EXPECT_TRUE(GrowsStrictly(values)) << "parameter " << id;
         EXPECT_EQ(values.back(), id * kSpan + kOtherChanges - 1) << "parameter " << id;
     }
-    EXPECT_EQ(taken.size(), 3u) << "changes of unknown ids";
+    EXPECT_EQ(taken.size(), 4u) << "changes of unknown ids";
 }
 
 TEST(RingStress, MidiParameterRingDeliversInOrderAndDropsOnlyWhenFull)
