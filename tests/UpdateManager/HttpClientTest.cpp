@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -232,25 +233,39 @@ TEST(HttpClient, ReceiveTimeoutHalfwayEndsIncompleteAndTheNextOpenStartsAfresh)
 TEST(HttpClient, ProgressIsReadFromAnotherThreadWhileTheBodyArrives)
 {
     ScriptedServer server;
-    ScriptedReply reply = ScriptedReply::Ok(PatternBytes(200'000));
-    reply.bytesPerSecond = 2'000'000;
-    server.AnswerNext(reply);
+    // More than one chunk can hold, so that the transfer is seen under way.
+    const std::size_t size = 3 * HttpClient::kChunkSize + 1000;
+    server.AnswerNext(ScriptedReply::Ok(PatternBytes(size)));
 
+    // The watcher reads after each chunk that the reading thread took: every reading is made from another
+    // thread while the transfer is under way, whatever the machine's load.
     HttpClient client;
-    std::atomic<bool> done{false};
+    std::binary_semaphore readNow{0};
+    std::binary_semaphore taken{0};
+    bool finished = false;
     std::vector<double> seen;
     std::thread watcher([&] {
-        while (!done) {
+        for (;;) {
+            readNow.acquire();
+            if (finished)
+                return;
             seen.push_back(client.GetProgress());
             EXPECT_LE(client.GetPosition(), client.GetTotalSize());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            taken.release();
         }
     });
     client.Open(server.BaseAddress() + "/file");
-    EXPECT_EQ(ReadToEnd(client).size(), 200'000u);
-    done = true;
+    std::size_t received = 0;
+    while (client.HasMore()) {
+        received += client.ReadChunk().size();
+        readNow.release();
+        taken.acquire();
+    }
+    finished = true;
+    readNow.release();
     watcher.join();
 
+    EXPECT_EQ(received, size);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](double p) { return p > 0.0 && p < 1.0; }), 0);
     EXPECT_DOUBLE_EQ(client.GetProgress(), 1.0);
