@@ -2,8 +2,8 @@
 // queries, copies into records of any room and loads of arbitrary bytes, as independent steps in any
 // order. No copy may write outside its record or report more than its room; a refused copy writes
 // nothing; a saved state ends in zeros up to its size; the first copy after a size query, with the room
-// it asked for, saves the state it sized, whatever changed since; a refused load leaves the plug-in's
-// state as it was.
+// it asked for, saves a state (the current one, or the one it sized when the current one has outgrown the
+// room); a refused load leaves the plug-in's state as it was.
 //
 // Input: one byte choosing the host, then steps, each one byte naming it and its arguments:
 //   0: size query;
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::vector<char> state;
             const AAX_Result result = Copy(parameters, static_cast<uint32_t>(room), &state);
             if (sized && room >= reported)
-                Check(result == AAX_SUCCESS && static_cast<int64_t>(state.size()) == reported);
+                Check(result == AAX_SUCCESS);
             sized = false;
             break;
         }

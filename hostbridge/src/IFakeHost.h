@@ -1,19 +1,20 @@
 #pragma once
 
 #include "AAX.h"
+#include "CKeptStates.h"
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <mutex>
 #include <string>
-#include <vector>
 
 class AAX_CEffectParameters;
 class AAX_IViewContainer;
 struct HostBridge_AlgContext;
 
 // The hosted plug-in, whatever its kind. Its owner creates it, checks its identity, and drives it from the
-// AAX host's main thread; only Process runs on the render thread.
+// AAX host's main thread; only Process runs on the render thread, and GetState and SetState may come from
+// any other thread.
 class IFakeHost {
 public:
     explicit IFakeHost(AAX_CEffectParameters* owner) : mOwner(owner) {}
@@ -51,22 +52,24 @@ public:
     // Left unchanged while no editor is open.
     virtual void GetViewSize(float* width, float* height) = 0;
     virtual int32_t TimerWakeup() { return 0; }
-    // The state for the AAX chunk, on the main thread. Its size is the state blobs plus
-    // kHostBridge_StateSizeOverhead, the value the chunk's size field holds. size is in and out; the answer
-    // is the one rule of the bound: true when the state fits, that is when its size is no more than
-    // kHostBridge_MaxStateSize and, on a copy, no more than the room. Callers go by the answer: a size out
-    // is at most INT32_MAX, which a room may equal. A state that does not fit is logged.
-    // - data null, a size query: *size is not read; out, the state size. The state is read once and, when it
-    //   fits, kept for the next copy (a later query replaces it).
-    // - data set, a copy: in, the room: how many bytes data holds. It takes the kept state, or else reads the
-    //   state afresh, and keeps nothing afterwards; out, the state size. Only a state that fits is written:
-    //   its payload, then zeros up to its size, so that one state always gives the same bytes. One that does
-    //   not fit writes nothing at all.
+    // The state for the AAX chunk, from any thread but the render thread; the calls of all threads take
+    // their turns. Its size is the state blobs plus kHostBridge_StateSizeOverhead, the value the chunk's size
+    // field holds. size is in and out; the answer is the one rule of the bound: true when the state fits, that
+    // is when its size is no more than kHostBridge_MaxStateSize and, on a copy, no more than the room. Callers
+    // go by the answer: a size out is at most INT32_MAX, which a room may equal. A state that does not fit is
+    // logged.
+    // - data null, a size query: *size is not read; out, the state size. The state is read and, when it fits,
+    //   kept for the calling thread's next copy (in place of one it kept before) for a short while.
+    // - data set, a copy: in, the room: how many bytes data holds. It reads the current state and writes it
+    //   when it fits; when it has outgrown the room, the state that the thread's size query kept, if that
+    //   fits. Afterwards the thread keeps nothing; out, the size of the state written (of the current one
+    //   when none is). Only a state that fits is written: its payload, then zeros up to its size, so that one
+    //   state always gives the same bytes. One that does not fit writes nothing at all.
     // Without a plug-in the state is empty: its size is kHostBridge_StateSizeOverhead, all zeros.
     bool GetState(int32_t* size, void* data);
-    // Restores a payload that GetState wrote, with the size it reported, and drops a kept state. False when
-    // the host or the plug-in refused it: the state is then as it was. Without a plug-in there is nothing to
-    // restore: true.
+    // Restores a payload that GetState wrote, with the size it reported, and drops every kept state. False
+    // when the host or the plug-in refused it: the state is then as it was. Without a plug-in there is nothing
+    // to restore: true.
     bool SetState(int32_t size, const void* data);
 
 protected:
@@ -74,18 +77,20 @@ protected:
     // of the whole state size, or null when that state is not to be written.
     using StateDestination = std::function<unsigned char*(int64_t blobsLength)>;
     // Reads the plug-in's state once: asks destination once with the length of its blobs (0 without a
-    // plug-in), then writes the payload where it points, if anywhere.
+    // plug-in), then writes the payload where it points, if anywhere. Never called by two threads at once.
     virtual void ReadState(const StateDestination& destination) = 0;
-    // SetState's restore, without the kept state.
+    // SetState's restore, without the kept states; never at once with another restore or read.
     virtual bool RestoreState(int32_t size, const void* data) = 0;
 
     AAX_CEffectParameters* const mOwner; // not owned
 
 private:
-    bool KeepState(int32_t* size);
+    bool KeepState(int32_t& size);
+    bool CopyState(int32_t& size, unsigned char* data);
 
-    // The state a size query read, for the next copy; main thread only.
-    std::optional<std::vector<unsigned char>> mKeptState;
+    // Held around every ReadState and RestoreState and what GetState keeps of them.
+    std::mutex mStateMutex;
+    CKeptStates mKeptStates;
 };
 
 // What a reported state size adds to the state blobs: the size of an AAX chunk record with one data byte.

@@ -1,11 +1,14 @@
 // Two instances of each hostbridge module, over Halvion V3 of that kind (the VST 3 one made with JUCE, the
 // VST 2 one on our own header), render on two threads while the main thread loads their state and changes
 // a parameter. Under ThreadSanitizer this shows that the hand-over between the threads is sound, down to
-// the hosted plug-in's SetState, and that a save made meanwhile keeps the state it sized.
+// the hosted plug-in's SetState, that a save made meanwhile keeps the state it sized, and that two threads
+// may save one instance at once.
 #include "InstalledBridge.h"
 
 #include "ChunkStore.h"
+#include "GuardedChunkRecord.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <iterator>
@@ -14,6 +17,7 @@
 namespace {
 
 using namespace HostBridgeTesting;
+using Vantrel::AAXHost::GuardedChunkRecord;
 using Vantrel::AAXHost::RestoreChunks;
 using Vantrel::AAXHost::SaveChunks;
 using Vantrel::AAXHost::SavedChunk;
@@ -106,6 +110,55 @@ void SaveWhileRenderingAndParametersChange(const Kind& kind)
     EXPECT_GE(renderSecond.Blocks(), 100);
 }
 
+// Two threads save one instance at once, each as an AAX host does (a size query, then a copy into a record
+// of that size), while it renders and the main thread changes its parameters. Every save succeeds, keeps
+// within its record, and is a state that the plug-in takes back.
+void SaveFromTwoThreadsWhileParametersChange(const Kind& kind)
+{
+    InstalledBridge bridge(kind);
+    EffectInstance* instance = bridge.AddInstance();
+    EffectInstance* other = bridge.AddInstance();
+    ASSERT_TRUE(instance != nullptr && other != nullptr);
+    AAX_IACFEffectParameters& parameters = instance->Parameters();
+    int32_t chunks = 0;
+    AAX_CTypeID stateID = 0;
+    ASSERT_EQ(parameters.GetNumberOfChunks(&chunks), AAX_SUCCESS);
+    ASSERT_EQ(parameters.GetChunkIDFromIndex(chunks - 1, &stateID), AAX_SUCCESS);
+
+    RenderThread render(*instance);
+    constexpr int kSaves = 300;
+    std::array<SavedChunk, 2> last;
+    const auto saveOften = [&](SavedChunk& saved) {
+        for (int i = 0; i < kSaves; ++i) {
+            uint32_t size = 0;
+            ASSERT_EQ(parameters.GetChunkSize(stateID, &size), AAX_SUCCESS) << "save " << i;
+            GuardedChunkRecord record(size);
+            ASSERT_EQ(parameters.GetChunk(stateID, record.Record()), AAX_SUCCESS) << "save " << i;
+            ASSERT_TRUE(record.GuardsIntact()) << "save " << i;
+            const int32_t written = record.Record()->fSize;
+            ASSERT_TRUE(written >= 0 && uint32_t(written) <= size) << "save " << i << ": " << written << " of " << size;
+            saved = {stateID, std::vector<char>(record.Record()->fData, record.Record()->fData + written)};
+        }
+    };
+    std::atomic<int> saving{2};
+    const auto saver = [&](SavedChunk& saved) {
+        saveOften(saved);
+        --saving;
+    };
+    std::thread first(saver, std::ref(last[0])), second(saver, std::ref(last[1]));
+    // Values whose decimal texts differ in length.
+    const double values[] = {0.5, 0.123456789, 0.25, 0.987654321, 0.0, 0.3};
+    for (size_t change = 0; saving.load() > 0; ++change) {
+        EXPECT_EQ(instance->SetParameter("0", values[change % std::size(values)]), AAX_SUCCESS);
+        instance->Idle();
+    }
+    first.join();
+    second.join();
+    std::string error;
+    for (const SavedChunk& saved : last)
+        EXPECT_TRUE(RestoreChunks(other->Parameters(), {saved}, error)) << error;
+}
+
 // Halvion V3 as JUCE made it; its own code is not instrumented, the bridge's is.
 TEST(HostBridgeModuleThreadsJuce, TheVst3KindRendersWhileStatesLoadAndParametersChange)
 {
@@ -117,6 +170,11 @@ TEST(HostBridgeModuleThreadsJuce, TheVst3KindSavesWhileItRendersAndParametersCha
     SaveWhileRenderingAndParametersChange({"vst3", HOSTBRIDGE_VST3_MODULE, HALVION_VST3_MODULE});
 }
 
+TEST(HostBridgeModuleThreadsJuce, TheVst3KindSavesFromTwoThreadsAtOnce)
+{
+    SaveFromTwoThreadsWhileParametersChange({"vst3", HOSTBRIDGE_VST3_MODULE, HALVION_VST3_MODULE});
+}
+
 TEST(HostBridgeModuleThreads, TheVst2KindRendersWhileStatesLoadAndParametersChange)
 {
     RenderWhileStatesLoadAndParametersChange({"vst", HOSTBRIDGE_VST_MODULE, HALVION_VST2_MODULE});
@@ -125,6 +183,11 @@ TEST(HostBridgeModuleThreads, TheVst2KindRendersWhileStatesLoadAndParametersChan
 TEST(HostBridgeModuleThreads, TheVst2KindSavesWhileItRendersAndParametersChange)
 {
     SaveWhileRenderingAndParametersChange({"vst", HOSTBRIDGE_VST_MODULE, HALVION_VST2_MODULE});
+}
+
+TEST(HostBridgeModuleThreads, TheVst2KindSavesFromTwoThreadsAtOnce)
+{
+    SaveFromTwoThreadsWhileParametersChange({"vst", HOSTBRIDGE_VST_MODULE, HALVION_VST2_MODULE});
 }
 
 } // namespace

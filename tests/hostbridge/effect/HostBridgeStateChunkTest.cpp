@@ -9,22 +9,27 @@
 #include "RecordingOwner.h"
 #include "ScriptedSynthSession.h"
 #include "Vst2TestSupport.h"
+#include "support/ThreadOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Vantrel::AAXHost::GuardedChunkRecord;
 using Vantrel::Testing::TestInstrument;
+using Vantrel::Testing::ThreadOfItsOwn;
 constexpr AAX_CTypeID kStateChunk = BuildInfo::cWrapper_ProductID;
 
 using HostMaker = std::function<std::unique_ptr<IFakeHost>(AAX_CEffectParameters*)>;
@@ -116,6 +121,26 @@ protected:
         });
     }
 
+    // Whether the bytes are a whole state of the plug-in as a save writes it: the VST 3 blobs, whose lengths
+    // add up to its size, or the VST 2 instrument's chunk with its parameter values; zeros past the payload.
+    testing::AssertionResult IsAState(const std::vector<char>& saved) const
+    {
+        const auto size = static_cast<int64_t>(saved.size());
+        int64_t payload = size - kHostBridge_StateSizeOverhead;
+        if (Vst3()) {
+            const int64_t n = size >= 4 ? LengthAt(saved, 0) : size;
+            const int64_t m = 8 + n <= size ? LengthAt(saved, 4 + static_cast<size_t>(n)) : size;
+            if (n + m + kHostBridge_StateSizeOverhead != size)
+                return testing::AssertionFailure() << "blobs of " << n << " and " << m << " in a state of " << size;
+            payload = n + m + CFakeHostVST3::kLengthFields;
+        } else if (payload < 16 || std::memcmp(saved.data() + 4, "\x02\0\0\0", 4) != 0) {
+            return testing::AssertionFailure() << "no chunk of two parameter values in a state of " << size;
+        }
+        if (!std::all_of(saved.begin() + payload, saved.end(), [](char b) { return b == 0; }))
+            return testing::AssertionFailure() << "bytes past the payload of " << payload;
+        return testing::AssertionSuccess();
+    }
+
     std::unique_ptr<TestInstrument> instrument;
     std::unique_ptr<ScriptedSynthSession> synth;
 };
@@ -153,39 +178,75 @@ TEST_P(RealHostState, ARecordOneByteShortIsRefusedAndOneWithRoomToSpareKeepsItsS
     EXPECT_EQ(roomy.Record()->fSize, static_cast<int32_t>(size));
 }
 
-TEST_P(RealHostState, AStateThatChangedSinceTheSizeQueryIsSavedAsItWasThenAndACopyWithoutOneReadsItAfresh)
+TEST_P(RealHostState, ACopySavesTheCurrentStateWhenItFitsAndTheQueriedOneOnlyWhenItHasOutgrownTheRoom)
 {
-    for (const int32_t change : {200, -200}) {
-        auto parameters = Open(1000, change);
-        if (Vst3())
-            synth->ClearLog();
+    struct Case {
+        int32_t change; // what the state gains at every read
+        int32_t spare;  // the copy's room past the size the query reported
+        int32_t saved;  // the saved size against the reported one
+    };
+    for (const Case& c : {Case{200, 0, 0}, Case{-200, 0, -200}, Case{200, 1000, 200}}) {
+        const std::string name = std::to_string(c.change) + " spare " + std::to_string(c.spare);
+        auto parameters = Open(1000, c.change);
         const uint32_t size = parameters->SizeQuery();
-        GuardedChunkRecord record(size);
-        const AAX_Result result = parameters->Copy(record);
-        EXPECT_EQ(result, AAX_SUCCESS) << change;
-        EXPECT_TRUE(record.GuardsIntact()) << change;
-        EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(size)) << change;
-        if (result != AAX_SUCCESS || record.Record()->fSize != static_cast<int32_t>(size))
-            continue;
-        const std::vector<char> saved(record.Record()->fData, record.Record()->fData + size);
-        // What the size query read: the VST 2 instrument's first chunk, the VST 3 blobs whose lengths add up.
-        if (Vst3()) {
-            EXPECT_EQ(synth->CountOf("component getState"), 1) << change;
-            const uint32_t n = LengthAt(saved, 0);
-            EXPECT_EQ(n + LengthAt(saved, 4 + n) + kHostBridge_StateSizeOverhead, size) << change;
-        } else {
-            EXPECT_EQ(instrument->CountOf(effGetChunk), 1) << change;
-            EXPECT_EQ(size, 1000u + kHostBridge_StateSizeOverhead) << change;
-        }
+        GuardedChunkRecord record(size + c.spare);
+        ASSERT_EQ(parameters->Copy(record), AAX_SUCCESS) << name;
+        EXPECT_TRUE(record.GuardsIntact()) << name;
+        const int32_t saved = record.Record()->fSize;
+        ASSERT_EQ(saved, static_cast<int32_t>(size) + c.saved) << name;
+        EXPECT_TRUE(record.UntouchedFrom(static_cast<size_t>(saved))) << name << ": nothing past the size";
+        const std::vector<char> state(record.Record()->fData, record.Record()->fData + saved);
+        EXPECT_TRUE(IsAState(state)) << name;
 
-        // The state has changed by now: a copy that no size query went before reads it, within its room.
+        // The state has changed again by now: a copy that no size query went before reads it, within its room.
         GuardedChunkRecord again(size);
-        const bool fits = change < 0;
-        EXPECT_EQ(parameters->Copy(again), fits ? AAX_SUCCESS : AAX_ERROR_INCORRECT_CHUNK_SIZE) << change;
-        EXPECT_TRUE(again.GuardsIntact()) << change;
-        EXPECT_EQ(again.Record()->fSize, static_cast<int32_t>(fits ? size + change : size)) << change;
-        EXPECT_EQ(again.UntouchedFrom(0), !fits) << change;
+        const bool fits = c.change < 0;
+        EXPECT_EQ(parameters->Copy(again), fits ? AAX_SUCCESS : AAX_ERROR_INCORRECT_CHUNK_SIZE) << name;
+        EXPECT_TRUE(again.GuardsIntact()) << name;
+        EXPECT_EQ(again.Record()->fSize, static_cast<int32_t>(fits ? size + 2 * c.change : size)) << name;
+        EXPECT_EQ(again.UntouchedFrom(0), !fits) << name;
     }
+}
+
+TEST_P(RealHostState, EachThreadsCopySavesTheStateItsOwnSizeQueryRead)
+{
+    // A state that grows at every read: only the state a thread's own query read fits the room it asked for.
+    auto parameters = Open(1000, 200);
+    ThreadOfItsOwn first, second;
+    uint32_t firstSize = 0, secondSize = 0;
+    first.Run([&] { firstSize = parameters->SizeQuery(); });
+    second.Run([&] { secondSize = parameters->SizeQuery(); });
+    ASSERT_EQ(secondSize, firstSize + 200);
+    for (auto [thread, size] : {std::pair{&first, firstSize}, std::pair{&second, secondSize}}) {
+        thread->Run([&, size = size] {
+            GuardedChunkRecord record(size);
+            EXPECT_EQ(parameters->Copy(record), AAX_SUCCESS) << size;
+            EXPECT_TRUE(record.GuardsIntact());
+            EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(size));
+        });
+    }
+}
+
+TEST_P(RealHostState, SavesFromTwoThreadsAtOnceEachSaveTheStateTheirQueryRead)
+{
+    auto parameters = Open(1000, 1);
+    constexpr int kSaves = 1000;
+    std::latch start(2);
+    const auto saveOften = [&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kSaves; ++i) {
+            const uint32_t size = parameters->SizeQuery();
+            GuardedChunkRecord record(size);
+            ASSERT_EQ(parameters->Copy(record), AAX_SUCCESS) << "save " << i;
+            ASSERT_TRUE(record.GuardsIntact()) << "save " << i;
+            ASSERT_EQ(record.Record()->fSize, static_cast<int32_t>(size)) << "save " << i;
+            const char* data = record.Record()->fData;
+            ASSERT_TRUE(IsAState(std::vector<char>(data, data + size))) << "save " << i;
+        }
+    };
+    std::thread worker(saveOften);
+    saveOften();
+    worker.join();
 }
 
 TEST_P(RealHostState, ACopyWithoutASizeQueryTakesTheCurrentState)
@@ -208,10 +269,11 @@ TEST_P(RealHostState, ALoadDropsTheStateASizeQueryKept)
     ASSERT_TRUE(saved);
     const uint32_t kept = parameters->SizeQuery();
     ASSERT_EQ(parameters->Load(*saved), AAX_SUCCESS);
-    GuardedChunkRecord record(kept + 1000);
-    ASSERT_EQ(parameters->Copy(record), AAX_SUCCESS);
+    // The state read afresh has outgrown the room, and the one from before the load is no more.
+    GuardedChunkRecord record(kept);
+    EXPECT_EQ(parameters->Copy(record), AAX_ERROR_INCORRECT_CHUNK_SIZE);
     EXPECT_TRUE(record.GuardsIntact());
-    EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(kept + 200)) << "the state read afresh, not the kept one";
+    EXPECT_TRUE(record.UntouchedFrom(0));
 }
 
 TEST_P(RealHostState, AStateThePlugInRefusesIsAnErrorAndTheStateStays)

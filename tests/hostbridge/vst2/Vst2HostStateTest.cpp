@@ -57,7 +57,7 @@ TEST_F(Vst2State, ChunkRoundTripAddsAndRemovesTheRecordSize)
     EXPECT_FLOAT_EQ(value, 0.9f);
 }
 
-TEST_F(Vst2State, AChunkThatChangedAfterTheSizeQueryIsCopiedAsTheQueryReadIt)
+TEST_F(Vst2State, AChunkThatOutgrewTheRoomSinceTheSizeQueryIsCopiedAsTheQueryReadItAndOneThatShrankAsItIsNow)
 {
     for (const VstInt32 growth : {50, -40}) {
         instrument.Setup().chunkSize = 100;
@@ -66,20 +66,20 @@ TEST_F(Vst2State, AChunkThatChangedAfterTheSizeQueryIsCopiedAsTheQueryReadIt)
         ASSERT_EQ(SizeQuery(), 160) << growth;
         ChunkArea area(160);
         EXPECT_TRUE(host->GetState(&area.size, area.Data())) << growth;
-        EXPECT_EQ(area.size, 160) << growth;
+        EXPECT_EQ(area.size, growth > 0 ? 160 : 160 + growth) << growth;
         EXPECT_TRUE(area.record.GuardsIntact()) << growth;
-        EXPECT_EQ(instrument.CountOf(effGetChunk), 1) << growth;
+        EXPECT_TRUE(area.record.UntouchedFrom(static_cast<size_t>(area.size))) << growth;
 
         // Without a size query the copy reads the chunk again: grown, it no longer fits the room.
         ChunkArea again(160);
         EXPECT_EQ(host->GetState(&again.size, again.Data()), growth < 0) << growth;
-        EXPECT_EQ(again.size, 160 + growth) << growth;
+        EXPECT_EQ(again.size, 160 + 2 * growth) << growth;
         EXPECT_TRUE(again.record.GuardsIntact()) << growth;
         EXPECT_EQ(again.Untouched(), growth > 0) << growth;
         host->Quit();
         host.reset();
     }
-    EXPECT_NE(log.Text().find("| fakehost        | error  | State of size 210 does not fit the room of 160: nothing written"),
+    EXPECT_NE(log.Text().find("| fakehost        | error  | State of size 260 does not fit the room of 160: nothing written"),
               std::string::npos);
 }
 

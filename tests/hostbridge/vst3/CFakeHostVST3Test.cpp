@@ -393,24 +393,24 @@ TEST(Host, StateIsTheTwoBlobsWithTheirLengthsAndRoundTrips)
         EXPECT_TRUE(f.synth.Logged(line)) << line;
 }
 
-TEST(Host, ACopyTakesTheStateItsSizeQueryReadAndOneWithoutAQueryReadsItAfresh)
+TEST(Host, ACopyTakesTheStateItsSizeQueryReadWhenTheCurrentOneHasOutgrownTheRoomAndOneWithoutAQueryDoesNot)
 {
     HostFixture f("grow=100");
-    f.synth.ClearLog();
     int32_t size = 0;
     EXPECT_TRUE(f.host->GetState(&size, nullptr));
     std::vector<unsigned char> chunk(static_cast<size_t>(size) + 64, 0xEE);
     int32_t copied = size;
     EXPECT_TRUE(f.host->GetState(&copied, chunk.data()));
-    EXPECT_EQ(copied, size);
-    EXPECT_EQ(f.synth.CountOf("component getState"), 1) << "the copy takes what the size query read";
+    EXPECT_EQ(copied, size) << "the state the size query read";
+    const uint32_t n = LengthAt(chunk, 0);
+    EXPECT_EQ(static_cast<int32_t>(n + LengthAt(chunk, 4 + n)) + kHostBridge_StateSizeOverhead, size);
+    EXPECT_TRUE(std::all_of(chunk.begin() + size, chunk.end(), [](unsigned char b) { return b == 0xEE; }));
 
     std::fill(chunk.begin(), chunk.end(), 0xEE);
     copied = size;
     EXPECT_FALSE(f.host->GetState(&copied, chunk.data()));
-    EXPECT_EQ(copied, size + 100) << "the size the state needs now, more than the room";
+    EXPECT_EQ(copied, size + 200) << "the size the state needs now, more than the room";
     EXPECT_TRUE(std::all_of(chunk.begin(), chunk.end(), [](unsigned char b) { return b == 0xEE; }));
-    EXPECT_EQ(f.synth.CountOf("component getState"), 2) << "a copy without a size query reads the state again";
 }
 
 TEST(Host, SetStateRestoresOnlyWhatFitsItsSize)
