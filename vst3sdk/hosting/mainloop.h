@@ -21,11 +21,16 @@ public:
     void addTimer(Timer* timer);
     void removeTimer(Timer* timer);
 
-    // Registered objects are not owned; whoever registers them unregisters them before they go.
-    tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd);
-    tresult unregisterEventHandler(Linux::IEventHandler* handler);
-    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds);
-    tresult unregisterTimer(Linux::ITimerHandler* handler);
+    // Registered objects are not owned; whoever registers them unregisters them before they go. `owner`
+    // tells apart the run loops that register here: an unregistration removes only what was registered
+    // with the same owner, so that one run loop never takes away another's registrations of one handler.
+    tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd, const void* owner = nullptr);
+    tresult unregisterEventHandler(Linux::IEventHandler* handler, const void* owner = nullptr);
+    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds, const void* owner = nullptr);
+    tresult unregisterTimer(Linux::ITimerHandler* handler, const void* owner = nullptr);
+    // Every descriptor and timer registered with that owner.
+    void unregisterAll(const void* owner);
+    bool registeredBy(const void* owner) const;
 
     // Waits at most maxWait for a registered descriptor to become readable, then serves the ready
     // descriptors and every timer that is due. Returns the number of callbacks made.
@@ -38,9 +43,11 @@ private:
     struct DescriptorEntry {
         Linux::IEventHandler* handler;
         Linux::FileDescriptor fd;
+        const void* owner;
     };
     struct TimerHandlerEntry {
         Linux::ITimerHandler* handler;
+        const void* owner;
         Clock::duration interval;
         Clock::time_point due;
     };
