@@ -3,6 +3,7 @@
 // only at its own unloading or exit: that call must still find the run loop and its code.
 #include "EffectEditor.h"
 #include "EffectInstance.h"
+#include "InstrumentInstall.h"
 #include "PlugInLibrary.h"
 #include "ScriptedSynthControl.h"
 #include "support/TempFolder.h"
@@ -13,12 +14,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace Vantrel::AAXHost;
 
 // Opens an editor of the bridge over the scripted synth, installed as its instrument, that keeps its run
@@ -26,9 +25,7 @@ using namespace Vantrel::AAXHost;
 int EditThenUnloadTheBridgeBeforeTheModule()
 {
     Vantrel::Testing::TempFolder folder;
-    const fs::path bundle = fs::path(folder.Path()) / "VstPlugins" / "Halvion V3.vst3" / "Contents" / "x86_64-linux";
-    fs::create_directories(bundle);
-    fs::create_symlink(SCRIPTED_SYNTH_MODULE, bundle / "Halvion V3.so");
+    HostBridgeTesting::InstallInstrument(folder.Path(), true, SCRIPTED_SYNTH_MODULE);
     Vantrel::Testing::ScopedEnvironment x64("VANTREL_PROGRAMFILES_X64_DIR", folder.Path().c_str());
     Vantrel::Testing::ScopedEnvironment x86("VANTREL_PROGRAMFILES_X86_DIR", folder.Path().c_str());
 
