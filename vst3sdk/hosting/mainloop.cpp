@@ -33,9 +33,9 @@ tresult HostMainLoop::registerEventHandler(Linux::IEventHandler* handler, Linux:
     return kResultTrue;
 }
 
-tresult HostMainLoop::unregisterEventHandler(Linux::IEventHandler* handler, const void* owner)
+tresult HostMainLoop::unregisterEventHandler(Linux::IEventHandler* handler)
 {
-    return std::erase_if(mHandlers, [&](const DescriptorEntry& e) { return e.handler == handler && e.owner == owner; }) > 0
+    return std::erase_if(mHandlers, [&](const DescriptorEntry& e) { return e.handler == handler; }) > 0
                ? kResultTrue
                : kInvalidArgument;
 }
@@ -49,10 +49,9 @@ tresult HostMainLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerI
     return kResultTrue;
 }
 
-tresult HostMainLoop::unregisterTimer(Linux::ITimerHandler* handler, const void* owner)
+tresult HostMainLoop::unregisterTimer(Linux::ITimerHandler* handler)
 {
-    return std::erase_if(mTimerHandlers,
-                         [&](const TimerHandlerEntry& e) { return e.handler == handler && e.owner == owner; }) > 0
+    return std::erase_if(mTimerHandlers, [&](const TimerHandlerEntry& e) { return e.handler == handler; }) > 0
                ? kResultTrue
                : kInvalidArgument;
 }

@@ -22,12 +22,13 @@ public:
     void removeTimer(Timer* timer);
 
     // Registered objects are not owned; whoever registers them unregisters them before they go. `owner`
-    // tells apart the run loops that register here: an unregistration removes only what was registered
-    // with the same owner, so that one run loop never takes away another's registrations of one handler.
+    // notes who registered them (a run loop that a plug-in was handed), for the clean-up after that owner;
+    // unregistering a handler removes it whoever registered it, so that none is called after its plug-in
+    // let it go, also through another run loop than the one it registered through.
     tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd, const void* owner = nullptr);
-    tresult unregisterEventHandler(Linux::IEventHandler* handler, const void* owner = nullptr);
+    tresult unregisterEventHandler(Linux::IEventHandler* handler);
     tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds, const void* owner = nullptr);
-    tresult unregisterTimer(Linux::ITimerHandler* handler, const void* owner = nullptr);
+    tresult unregisterTimer(Linux::ITimerHandler* handler);
     // Every descriptor and timer registered with that owner.
     void unregisterAll(const void* owner);
     bool registeredBy(const void* owner) const;

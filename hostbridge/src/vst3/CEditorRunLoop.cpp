@@ -26,7 +26,7 @@ tresult PLUGIN_API CEditorRunLoop::registerEventHandler(Linux::IEventHandler* ha
 
 tresult PLUGIN_API CEditorRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
 {
-    return HostMainLoop::instance().unregisterEventHandler(handler, this);
+    return HostMainLoop::instance().unregisterEventHandler(handler);
 }
 
 tresult PLUGIN_API CEditorRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
@@ -36,7 +36,7 @@ tresult PLUGIN_API CEditorRunLoop::registerTimer(Linux::ITimerHandler* handler, 
 
 tresult PLUGIN_API CEditorRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 {
-    return HostMainLoop::instance().unregisterTimer(handler, this);
+    return HostMainLoop::instance().unregisterTimer(handler);
 }
 
 tresult PLUGIN_API CEditorRunLoop::queryInterface(const TUID iid, void** obj)

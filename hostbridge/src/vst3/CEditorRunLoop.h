@@ -5,9 +5,10 @@
 // The host's run loop as one plug-in frame offers it to its editor: descriptors and timers served on the
 // host's main thread (HostMainLoop). Each frame offers one of its own, so that an editor that tells the
 // run loops of its frames apart (JUCE's keeps them in a set) never takes one editor's for another's.
-// What is registered through it is kept apart from what other run loops registered, also for the same
-// handler; it stays registered until the plug-in unregisters it, or until the module's clean-up (see
-// CModuleRunLoops, which owns these and decides when they go). Counts no references. Main thread only.
+// What is registered through it stays registered until the plug-in unregisters the handler (through any
+// run loop: a plug-in may keep one frame's run loop and use it for the editors after it), or until the
+// module's clean-up (see CModuleRunLoops, which owns these and decides when they go). Counts no
+// references. Main thread only.
 class CEditorRunLoop final : public Steinberg::Linux::IRunLoop {
 public:
     CEditorRunLoop() = default;

@@ -159,6 +159,28 @@ TEST(Editor, ReleasesTheViewBeforeItsFrame)
     EXPECT_EQ(f.synth.CountOf("view timer"), 1) << "the timer is no longer served";
 }
 
+// Two editors of one module open at once, each keeping its frame's run loop in the one place the module has
+// (the later replaces the earlier, and the earlier editor unregisters through it): each editor's timer is
+// served until that editor closes, and never after.
+TEST(EditorKeptRunLoop, ServesTwoEditorsOpenAtOnceEachUntilItCloses)
+{
+    HostFixture first("keep_run_loop=exit");
+    HostFixture second("keep_run_loop=exit");
+    RecordingViewContainer firstContainer(AAX_eViewContainer_Type_X11Window, kWindow);
+    RecordingViewContainer secondContainer(AAX_eViewContainer_Type_X11Window, kWindow);
+    first.host->CreateGUI(&firstContainer);
+    second.host->CreateGUI(&secondContainer);
+    ServeWhenDue(*first.host);
+    EXPECT_EQ(second.synth.CountOf("view timer"), 2) << second.synth.Log();
+
+    first.host->CloseEditor();
+    ServeWhenDue(*first.host);
+    EXPECT_EQ(second.synth.CountOf("view timer"), 3) << "only the open editor's timer";
+    second.host->CloseEditor();
+    ServeWhenDue(*first.host);
+    EXPECT_EQ(second.synth.CountOf("view timer"), 3) << "no timer of a closed editor";
+}
+
 struct SilentHandler : Steinberg::Linux::IEventHandler, Steinberg::Linux::ITimerHandler {
     void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor) override {}
     void PLUGIN_API onTimer() override {}
@@ -211,21 +233,15 @@ TEST(PlugFrame, EachOpenFrameOffersARunLoopOfItsOwnWhichOutlivesIt)
     EXPECT_EQ(RunLoopOf(first), firstLoop) << "one frame, one run loop";
     EXPECT_NE(secondLoop, firstLoop) << "two open frames, two run loops";
 
-    // One handler for both editors, as JUCE's is for every editor of the module.
     SilentHandler handler;
     auto& mainLoop = Steinberg::HostMainLoop::instance();
-    for (auto* loop : {firstLoop, secondLoop}) {
-        EXPECT_EQ(loop->registerEventHandler(&handler, 0), Steinberg::kResultTrue);
-        EXPECT_EQ(loop->registerTimer(&handler, 20), Steinberg::kResultTrue);
-    }
-    EXPECT_EQ(firstLoop->unregisterEventHandler(&handler), Steinberg::kResultTrue);
-    EXPECT_EQ(firstLoop->unregisterEventHandler(&handler), Steinberg::kInvalidArgument);
-    EXPECT_TRUE(mainLoop.servesDescriptors()) << "what the second editor registered stays";
-
+    EXPECT_EQ(firstLoop->registerEventHandler(&handler, 0), Steinberg::kResultTrue);
+    EXPECT_EQ(secondLoop->registerTimer(&handler, 20), Steinberg::kResultTrue);
     EXPECT_EQ(first->release(), 0u) << "the run loop holds no reference to its frames";
     EXPECT_TRUE(mainLoop.servesDescriptors()) << "another editor of the module may still use them";
-    EXPECT_EQ(firstLoop->unregisterTimer(&handler), Steinberg::kResultTrue) << "a closed frame's run loop still serves";
-    EXPECT_EQ(firstLoop->registerTimer(&handler, 20), Steinberg::kResultTrue);
+    // An editor that kept the first frame's run loop uses it for the second editor.
+    EXPECT_EQ(firstLoop->unregisterTimer(&handler), Steinberg::kResultTrue) << "also what another run loop registered";
+    EXPECT_EQ(firstLoop->registerTimer(&handler, 20), Steinberg::kResultTrue) << "a closed frame's run loop still serves";
     EXPECT_EQ(second->release(), 0u);
     EXPECT_TRUE(mainLoop.empty()) << "what the editors left registered goes with the module's last frame";
 
