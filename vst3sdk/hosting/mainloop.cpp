@@ -25,11 +25,11 @@ void HostMainLoop::removeTimer(Timer* timer)
     std::erase(mTimers, timer);
 }
 
-tresult HostMainLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+tresult HostMainLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd, const void* owner)
 {
     if (handler == nullptr || fd < 0)
         return kInvalidArgument;
-    mHandlers.push_back({handler, fd});
+    mHandlers.push_back({handler, fd, owner});
     return kResultTrue;
 }
 
@@ -40,12 +40,12 @@ tresult HostMainLoop::unregisterEventHandler(Linux::IEventHandler* handler)
                : kInvalidArgument;
 }
 
-tresult HostMainLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+tresult HostMainLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds, const void* owner)
 {
     if (handler == nullptr || milliseconds == 0)
         return kInvalidArgument;
     const auto interval = std::chrono::milliseconds(milliseconds);
-    mTimerHandlers.push_back({handler, interval, Clock::now() + interval});
+    mTimerHandlers.push_back({handler, owner, interval, Clock::now() + interval});
     return kResultTrue;
 }
 
@@ -54,6 +54,19 @@ tresult HostMainLoop::unregisterTimer(Linux::ITimerHandler* handler)
     return std::erase_if(mTimerHandlers, [&](const TimerHandlerEntry& e) { return e.handler == handler; }) > 0
                ? kResultTrue
                : kInvalidArgument;
+}
+
+void HostMainLoop::unregisterAll(const void* owner)
+{
+    std::erase_if(mHandlers, [&](const DescriptorEntry& e) { return e.owner == owner; });
+    std::erase_if(mTimerHandlers, [&](const TimerHandlerEntry& e) { return e.owner == owner; });
+}
+
+bool HostMainLoop::registeredBy(const void* owner) const
+{
+    return std::any_of(mHandlers.begin(), mHandlers.end(), [&](const DescriptorEntry& e) { return e.owner == owner; }) ||
+           std::any_of(mTimerHandlers.begin(), mTimerHandlers.end(),
+                       [&](const TimerHandlerEntry& e) { return e.owner == owner; });
 }
 
 HostMainLoop::Clock::time_point HostMainLoop::nextDue() const
@@ -89,7 +102,7 @@ int HostMainLoop::serveDescriptors(std::chrono::milliseconds wait)
             continue;
         const auto& entry = ready[i];
         const bool registered = std::any_of(mHandlers.begin(), mHandlers.end(), [&](const DescriptorEntry& e) {
-            return e.handler == entry.handler && e.fd == entry.fd;
+            return e.handler == entry.handler && e.fd == entry.fd && e.owner == entry.owner;
         });
         if (registered) {
             entry.handler->onFDIsSet(entry.fd);
@@ -109,7 +122,9 @@ int HostMainLoop::fireDueTimers()
     const auto handlers = mTimerHandlers;
     for (const auto& entry : handlers) {
         auto current = std::find_if(mTimerHandlers.begin(), mTimerHandlers.end(),
-                                    [&](const TimerHandlerEntry& e) { return e.handler == entry.handler; });
+                                    [&](const TimerHandlerEntry& e) {
+                                        return e.handler == entry.handler && e.owner == entry.owner;
+                                    });
         if (current == mTimerHandlers.end() || now < current->due)
             continue;
         current->due = now + current->interval;

@@ -21,11 +21,17 @@ public:
     void addTimer(Timer* timer);
     void removeTimer(Timer* timer);
 
-    // Registered objects are not owned; whoever registers them unregisters them before they go.
-    tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd);
+    // Registered objects are not owned; whoever registers them unregisters them before they go. `owner`
+    // notes who registered them (a run loop that a plug-in was handed), for the clean-up after that owner;
+    // unregistering a handler removes it whoever registered it, so that none is called after its plug-in
+    // let it go, also through another run loop than the one it registered through.
+    tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd, const void* owner = nullptr);
     tresult unregisterEventHandler(Linux::IEventHandler* handler);
-    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds);
+    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds, const void* owner = nullptr);
     tresult unregisterTimer(Linux::ITimerHandler* handler);
+    // Every descriptor and timer registered with that owner.
+    void unregisterAll(const void* owner);
+    bool registeredBy(const void* owner) const;
 
     // Waits at most maxWait for a registered descriptor to become readable, then serves the ready
     // descriptors and every timer that is due. Returns the number of callbacks made.
@@ -38,9 +44,11 @@ private:
     struct DescriptorEntry {
         Linux::IEventHandler* handler;
         Linux::FileDescriptor fd;
+        const void* owner;
     };
     struct TimerHandlerEntry {
         Linux::ITimerHandler* handler;
+        const void* owner;
         Clock::duration interval;
         Clock::time_point due;
     };

@@ -1,6 +1,6 @@
 #include "CFakeHostVST3.h"
 
-#include "CEditorRunLoop.h"
+#include "CModuleRunLoops.h"
 #include "CHandleMidi.h"
 #include "CPlugFrame.h"
 #include "CVST3Validator.h"
@@ -81,7 +81,7 @@ void CFakeHostVST3::LoadModule(const std::string& path)
     // release it, also at exit.
     const std::string moduleFile = CDynamicLibrary::ModuleFileFor(path);
     if (!moduleFile.empty())
-        mRunLoop = &CEditorRunLoop::Acquire(moduleFile);
+        mRunLoops = &CModuleRunLoops::Acquire(moduleFile);
     mLibrary = std::make_unique<CDynamicLibrary>();
     if (!mLibrary->Load(path)) {
         CLog::Notice("process", "Library not found - Path = ", path);
@@ -133,8 +133,8 @@ CFakeHostVST3::~CFakeHostVST3()
     if (mModuleEntered)
         ExitVST3Module(*mLibrary);
     mLibrary.reset();
-    if (mRunLoop != nullptr)
-        CEditorRunLoop::Release(*mRunLoop);
+    if (mRunLoops != nullptr)
+        CModuleRunLoops::Release(*mRunLoops);
 }
 
 void CFakeHostVST3::Init()
@@ -358,11 +358,11 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
         return;
     }
     // No run loop: the module was loaded from a file that its path no longer named.
-    if (platformType == nullptr || mRunLoop == nullptr)
+    if (platformType == nullptr || mRunLoops == nullptr)
         return;
     // The frame first: an editor looks for the host's run loop while it attaches, and without one it
     // may serve itself on a thread of its own.
-    mPlugFrame = new CPlugFrame(container, *mRunLoop);
+    mPlugFrame = new CPlugFrame(container, *mRunLoops);
     mView->setFrame(mPlugFrame);
     mView->attached(container->GetPtr(), platformType);
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-class CEditorRunLoop;
+class CModuleRunLoops;
 class CPlugFrame;
 struct HostBridge_AlgContext;
 
@@ -57,8 +57,8 @@ private:
     bool ProcessInstance(HostBridge_AlgContext& context, int32_t length);
     static void ZeroOutputs(float** outputs, int32_t from, int32_t length);
 
-    // The module's run loop for its editors; none when the path names no module file.
-    CEditorRunLoop* mRunLoop = nullptr;
+    // The run loops of the module for its editors' frames; none when the path names no module file.
+    CModuleRunLoops* mRunLoops = nullptr;
     std::unique_ptr<CDynamicLibrary> mLibrary;
     Steinberg::IPluginFactory* mFactory = nullptr;
     CVST3Loader* mVst3Loader = nullptr;

@@ -5,15 +5,14 @@
 
 using namespace Steinberg;
 
-CPlugFrame::CPlugFrame(AAX_IViewContainer* container, CEditorRunLoop& runLoop)
-    : mContainer(container), mRunLoop(runLoop)
+CPlugFrame::CPlugFrame(AAX_IViewContainer* container, CModuleRunLoops& module)
+    : mContainer(container), mModule(module), mRunLoop(module.OpenFrame())
 {
-    mRunLoop.FrameOpened();
 }
 
 CPlugFrame::~CPlugFrame()
 {
-    mRunLoop.FrameClosed();
+    mModule.CloseFrame(mRunLoop);
 }
 
 tresult PLUGIN_API CPlugFrame::resizeView(IPlugView*, ViewRect* newSize)

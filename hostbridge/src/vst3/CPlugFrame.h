@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CEditorRunLoop.h"
+#include "CModuleRunLoops.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -8,12 +8,12 @@
 
 class AAX_IViewContainer;
 
-// The frame of the hosted editor inside the AAX view container. It also offers its module's run loop, so
-// that an editor on Linux serves its descriptors and timers on the host's main thread; the run loop
-// outlives the frame (see CEditorRunLoop) and is handed out without a reference of its own.
+// The frame of the hosted editor inside the AAX view container. It also offers a run loop of its own, so
+// that an editor on Linux serves its descriptors and timers on the host's main thread; the run loop is
+// its module's, outlives the frame (see CModuleRunLoops) and is handed out without a reference of its own.
 class CPlugFrame : public Steinberg::IPlugFrame {
 public:
-    CPlugFrame(AAX_IViewContainer* container, CEditorRunLoop& runLoop);
+    CPlugFrame(AAX_IViewContainer* container, CModuleRunLoops& module);
     CPlugFrame(const CPlugFrame&) = delete;
     CPlugFrame& operator=(const CPlugFrame&) = delete;
 
@@ -29,5 +29,6 @@ protected:
 private:
     std::atomic<Steinberg::int32> mRefCount{1};
     AAX_IViewContainer* mContainer;
+    CModuleRunLoops& mModule;
     CEditorRunLoop& mRunLoop;
 };

@@ -1,7 +1,8 @@
 // The hosted editor in the AAX view container: platform types, the frame and its resize requests, and
-// closing; the frame's reference count, and the module's run loop that it offers and editors may keep.
+// closing; the frame's reference count, and the run loops of its module that the frames offer and editors
+// may keep.
 #include "CDynamicLibrary.h"
-#include "CEditorRunLoop.h"
+#include "CModuleRunLoops.h"
 #include "CPlugFrame.h"
 #include "HostFixture.h"
 #include "RecordingViewContainer.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -145,6 +147,40 @@ TEST(EditorKeptRunLoop, OutlivesTheHostWhoseEditorItCameFrom)
     EXPECT_TRUE(second.synth.Logged("run_loop released at=exit"));
 }
 
+// A view that unregisters its timer through its frame's run loop only in its destructor finds it still
+// registered: the view goes before its frame, whose last going takes away what is left on the run loop.
+TEST(Editor, ReleasesTheViewBeforeItsFrame)
+{
+    HostFixture f("view_timer=destroyed");
+    OpenServeAndClose(*f.host);
+    EXPECT_EQ(f.synth.CountOf("view timer"), 1) << f.synth.Log();
+    EXPECT_TRUE(f.synth.LoggedInOrder({"view unregisters timer result=0", "view destroyed"})) << f.synth.Log();
+    ServeWhenDue(*f.host);
+    EXPECT_EQ(f.synth.CountOf("view timer"), 1) << "the timer is no longer served";
+}
+
+// Two editors of one module open at once, each keeping its frame's run loop in the one place the module has
+// (the later replaces the earlier, and the earlier editor unregisters through it): each editor's timer is
+// served until that editor closes, and never after.
+TEST(EditorKeptRunLoop, ServesTwoEditorsOpenAtOnceEachUntilItCloses)
+{
+    HostFixture first("keep_run_loop=exit");
+    HostFixture second("keep_run_loop=exit");
+    RecordingViewContainer firstContainer(AAX_eViewContainer_Type_X11Window, kWindow);
+    RecordingViewContainer secondContainer(AAX_eViewContainer_Type_X11Window, kWindow);
+    first.host->CreateGUI(&firstContainer);
+    second.host->CreateGUI(&secondContainer);
+    ServeWhenDue(*first.host);
+    EXPECT_EQ(second.synth.CountOf("view timer"), 2) << second.synth.Log();
+
+    first.host->CloseEditor();
+    ServeWhenDue(*first.host);
+    EXPECT_EQ(second.synth.CountOf("view timer"), 3) << "only the open editor's timer";
+    second.host->CloseEditor();
+    ServeWhenDue(*first.host);
+    EXPECT_EQ(second.synth.CountOf("view timer"), 3) << "no timer of a closed editor";
+}
+
 struct SilentHandler : Steinberg::Linux::IEventHandler, Steinberg::Linux::ITimerHandler {
     void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor) override {}
     void PLUGIN_API onTimer() override {}
@@ -156,8 +192,8 @@ struct SilentHandler : Steinberg::Linux::IEventHandler, Steinberg::Linux::ITimer
 TEST(PlugFrame, CountsReferencesAndResizesTheContainer)
 {
     RecordingViewContainer container(AAX_eViewContainer_Type_X11Window, kWindow);
-    CEditorRunLoop runLoop("/nonexistent/Module.so");
-    auto* frame = new CPlugFrame(&container, runLoop);
+    CModuleRunLoops module("/nonexistent/Module.so");
+    auto* frame = new CPlugFrame(&container, module);
     void* asFrame = nullptr;
     ASSERT_EQ(frame->queryInterface(Steinberg::IPlugFrame::iid, &asFrame), Steinberg::kResultOk);
     EXPECT_EQ(asFrame, static_cast<Steinberg::IPlugFrame*>(frame));
@@ -174,60 +210,90 @@ TEST(PlugFrame, CountsReferencesAndResizesTheContainer)
     EXPECT_EQ(frame->release(), 0u);
 }
 
+Steinberg::Linux::IRunLoop* RunLoopOf(CPlugFrame* frame)
+{
+    void* runLoop = nullptr;
+    EXPECT_EQ(frame->queryInterface(Steinberg::Linux::IRunLoop::iid, &runLoop), Steinberg::kResultOk);
+    return static_cast<Steinberg::Linux::IRunLoop*>(runLoop);
+}
+
 // An editor may ask for the run loop any number of times and never give it back (JUCE's does, when it
-// attaches and when it is removed), or use one frame's run loop for the editors after it: the frames of
-// one module offer one run loop, which outlives them, and what the editors left registered goes with
-// the last frame.
-TEST(PlugFrame, OffersItsModulesRunLoopWhichOutlivesIt)
+// attaches and when it is removed), tell the run loops of its frames apart (JUCE's drops one frame's from a
+// set of them when its editor closes), or use one frame's run loop for the editors after it (the SDK's GUI
+// library does). Each open frame offers a run loop of its own, whose registrations are its own; they stay
+// until the editor takes them back or the module's last frame goes, and the run loop outlives its frame.
+TEST(PlugFrame, EachOpenFrameOffersARunLoopOfItsOwnWhichOutlivesIt)
 {
     RecordingViewContainer container(AAX_eViewContainer_Type_X11Window, kWindow);
-    CEditorRunLoop runLoop("/nonexistent/Module.so");
-    auto* first = new CPlugFrame(&container, runLoop);
-    auto* second = new CPlugFrame(&container, runLoop);
-    void* asked[3] = {};
-    ASSERT_EQ(first->queryInterface(Steinberg::Linux::IRunLoop::iid, &asked[0]), Steinberg::kResultOk);
-    ASSERT_EQ(first->queryInterface(Steinberg::Linux::IRunLoop::iid, &asked[1]), Steinberg::kResultOk);
-    ASSERT_EQ(second->queryInterface(Steinberg::Linux::IRunLoop::iid, &asked[2]), Steinberg::kResultOk);
-    EXPECT_EQ(asked[0], static_cast<Steinberg::Linux::IRunLoop*>(&runLoop));
-    EXPECT_EQ(asked[1], asked[0]);
-    EXPECT_EQ(asked[2], asked[0]);
+    CModuleRunLoops module("/nonexistent/Module.so");
+    auto* first = new CPlugFrame(&container, module);
+    auto* second = new CPlugFrame(&container, module);
+    Steinberg::Linux::IRunLoop* const firstLoop = RunLoopOf(first);
+    Steinberg::Linux::IRunLoop* const secondLoop = RunLoopOf(second);
+    EXPECT_EQ(RunLoopOf(first), firstLoop) << "one frame, one run loop";
+    EXPECT_NE(secondLoop, firstLoop) << "two open frames, two run loops";
 
     SilentHandler handler;
-    EXPECT_EQ(runLoop.registerEventHandler(&handler, 0), Steinberg::kResultTrue);
-    EXPECT_EQ(runLoop.registerTimer(&handler, 20), Steinberg::kResultTrue);
     auto& mainLoop = Steinberg::HostMainLoop::instance();
+    EXPECT_EQ(firstLoop->registerEventHandler(&handler, 0), Steinberg::kResultTrue);
+    EXPECT_EQ(secondLoop->registerTimer(&handler, 20), Steinberg::kResultTrue);
     EXPECT_EQ(first->release(), 0u) << "the run loop holds no reference to its frames";
     EXPECT_TRUE(mainLoop.servesDescriptors()) << "another editor of the module may still use them";
+    // An editor that kept the first frame's run loop uses it for the second editor.
+    EXPECT_EQ(firstLoop->unregisterTimer(&handler), Steinberg::kResultTrue) << "also what another run loop registered";
+    EXPECT_EQ(firstLoop->registerTimer(&handler, 20), Steinberg::kResultTrue) << "a closed frame's run loop still serves";
     EXPECT_EQ(second->release(), 0u);
     EXPECT_TRUE(mainLoop.empty()) << "what the editors left registered goes with the module's last frame";
 
-    EXPECT_EQ(runLoop.registerTimer(&handler, 20), Steinberg::kResultTrue) << "a kept run loop still serves";
-    EXPECT_EQ(runLoop.release(), 1u);
+    // Editors that open one after another reuse the run loops whose registrations are gone, and two open
+    // frames never share one, also when one's run loop is still in use by a kept editor.
+    EXPECT_EQ(firstLoop->registerTimer(&handler, 20), Steinberg::kResultTrue) << "kept past its frame";
+    std::set<Steinberg::Linux::IRunLoop*> offered;
+    for (int round = 0; round < 20; ++round) {
+        auto* one = new CPlugFrame(&container, module);
+        auto* other = new CPlugFrame(&container, module);
+        offered.insert(RunLoopOf(one));
+        offered.insert(RunLoopOf(other));
+        EXPECT_NE(RunLoopOf(one), RunLoopOf(other));
+        EXPECT_FALSE(offered.contains(firstLoop)) << "its registration is not yet gone";
+        one->release();
+        other->release();
+        EXPECT_EQ(firstLoop->registerTimer(&handler, 20), Steinberg::kResultTrue);
+    }
+    EXPECT_EQ(offered.size(), 2u) << "no new run loop for each editor";
+    EXPECT_EQ(firstLoop->release(), 1u);
+    EXPECT_EQ(firstLoop->unregisterTimer(&handler), Steinberg::kResultTrue);
 }
 
-// The hosts of one module share its run loop; it stays while the module is mapped, also when no host
-// holds it any longer, so that the module's own clean-up may still release it.
-TEST(EditorRunLoop, OneForEachModuleWhileItIsMapped)
+// The hosts of one module share its record; it stays while the module is mapped, also when no host holds
+// it any longer, so that the module's own clean-up may still release the run loops it kept.
+TEST(ModuleRunLoops, OneRecordForEachModuleWhileItIsMapped)
 {
     ScriptedSynthSession synth;
-    const std::string module = CDynamicLibrary::ModuleFileFor(ScriptedSynthSession::BundlePath());
-    CEditorRunLoop& first = CEditorRunLoop::Acquire(module);
-    CEditorRunLoop& second = CEditorRunLoop::Acquire(module);
+    const std::string moduleFile = CDynamicLibrary::ModuleFileFor(ScriptedSynthSession::BundlePath());
+    CModuleRunLoops& first = CModuleRunLoops::Acquire(moduleFile);
+    CModuleRunLoops& second = CModuleRunLoops::Acquire(moduleFile);
     EXPECT_EQ(&first, &second);
-    CEditorRunLoop& other = CEditorRunLoop::Acquire("/nonexistent/Other.so");
+    CModuleRunLoops& other = CModuleRunLoops::Acquire("/nonexistent/Other.so");
     EXPECT_NE(&other, &first);
-    CEditorRunLoop::Release(other);
+    CModuleRunLoops::Release(other);
 
+    // An editor keeps its frame's run loop and registers through it after the frame went.
+    CEditorRunLoop& kept = first.OpenFrame();
+    first.CloseFrame(kept);
     SilentHandler handler;
-    ASSERT_EQ(first.registerTimer(&handler, 20), Steinberg::kResultTrue);
-    CEditorRunLoop::Release(second);
+    ASSERT_EQ(kept.registerTimer(&handler, 20), Steinberg::kResultTrue);
+    CModuleRunLoops::Release(second);
     EXPECT_FALSE(Steinberg::HostMainLoop::instance().empty()) << "one host still holds the module";
-    CEditorRunLoop::Release(first);
+    CModuleRunLoops::Release(first);
     EXPECT_TRUE(Steinberg::HostMainLoop::instance().empty()) << "no host of the module is left to serve";
 
-    EXPECT_EQ(first.release(), 1u) << "still there while the module is mapped";
-    EXPECT_EQ(&CEditorRunLoop::Acquire(module), &first) << "and the module's again when a host loads it";
-    CEditorRunLoop::Release(first);
+    EXPECT_EQ(kept.release(), 1u) << "still there while the module is mapped";
+    EXPECT_EQ(&CModuleRunLoops::Acquire(moduleFile), &first) << "and the module's again when a host loads it";
+    CEditorRunLoop& next = first.OpenFrame();
+    EXPECT_EQ(&next, &kept) << "a run loop with nothing registered serves the next frame";
+    first.CloseFrame(next);
+    CModuleRunLoops::Release(first);
 }
 
 } // namespace

@@ -88,14 +88,16 @@ std::set<unsigned long> Colours(XImage& image, int width, int height)
     return colours;
 }
 
-// Opens the editor in `window`, waits until it has painted, drags its first control, and closes it: the
-// painting, the edits and the sizes all come on the host's main thread, through the run loop that the
-// AAX GUI's timer drives.
-void OpenPaintEditAndClose(HalvionSession& session, Display* display, Window window, const std::string& screenshot)
+// The painting, the edits and the sizes of an editor all come on the host's main thread, through the run
+// loop that the AAX GUI's timer drives.
+void Serve(HalvionSession& session)
 {
-    const auto mainThread = std::this_thread::get_id();
-    RecordingViewContainer container(AAX_eViewContainer_Type_X11Window,
-                                     reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
+    session.host->TimerWakeup();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void OpenEditor(HalvionSession& session, RecordingViewContainer& container)
+{
     session.host->CreateGUI(&container);
     EXPECT_TRUE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editor registered with our run loop";
     float width = 0;
@@ -103,15 +105,15 @@ void OpenPaintEditAndClose(HalvionSession& session, Display* display, Window win
     session.host->GetViewSize(&width, &height);
     EXPECT_EQ(width, 480.0f);
     EXPECT_EQ(height, 200.0f);
+}
 
-    auto serve = [&] {
-        session.host->TimerWakeup();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
+// Waits until the editor in `window` has painted; saves a screenshot unless `screenshot` is empty.
+void WaitUntilPainted(HalvionSession& session, Display* display, Window window, const std::string& screenshot)
+{
     std::set<unsigned long> colours;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (colours.size() < 3 && std::chrono::steady_clock::now() < end) {
-        serve();
+        Serve(session);
         XImage* image = XGetImage(display, window, 0, 0, 480, 200, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
         colours = Colours(*image, 480, 200);
@@ -121,9 +123,13 @@ void OpenPaintEditAndClose(HalvionSession& session, Display* display, Window win
     }
     EXPECT_GE(colours.size(), 3u) << "the editor painted its panel, title and controls";
     EXPECT_EQ(colours.count(0x20242c), 1u) << "the editor's background colour";
+}
 
-    // A drag on the first control (gain, id 0) makes the editor edit its parameter: touch, set (unless
-    // an earlier drag left it at its top) and release.
+// A drag on the first control (gain, id 0) makes the editor in `window` edit its parameter: touch, set
+// (unless an earlier drag left it at its top) and release.
+void DragFirstControl(HalvionSession& session, Display* display, Window window, const RecordingViewContainer& container)
+{
+    const auto mainThread = std::this_thread::get_id();
     const Window editor = OnlyChild(display, window);
     ASSERT_NE(editor, 0u) << "the editor's window inside ours";
     const auto& edits = session.owner.edits;
@@ -132,12 +138,31 @@ void OpenPaintEditAndClose(HalvionSession& session, Display* display, Window win
     SendUpwardDrag(display, editor, 67, 110, 60);
     const auto editEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!released() && std::chrono::steady_clock::now() < editEnd)
-        serve();
+        Serve(session);
     ASSERT_TRUE(released()) << "the dragged control was released";
     EXPECT_EQ(edits[before].what + edits[before].id, "touch0");
     EXPECT_EQ(session.owner.editThreads, std::set{mainThread}) << "every edit came on the host's main thread";
     for (const auto& thread : container.sizeThreads)
         EXPECT_EQ(thread, mainThread) << "every size came on the host's main thread";
+}
+
+bool SetFirstControl(const HalvionSession& session)
+{
+    return std::any_of(session.owner.edits.begin(), session.owner.edits.end(),
+                       [](const auto& edit) { return edit.what + edit.id == "set0"; });
+}
+
+RecordingViewContainer ContainerOf(Window window)
+{
+    return RecordingViewContainer(AAX_eViewContainer_Type_X11Window, reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
+}
+
+void OpenPaintEditAndClose(HalvionSession& session, Display* display, Window window, const std::string& screenshot)
+{
+    RecordingViewContainer container = ContainerOf(window);
+    OpenEditor(session, container);
+    WaitUntilPainted(session, display, window, screenshot);
+    DragFirstControl(session, display, window, container);
     EXPECT_NO_THROW(session.host->CloseEditor());
     EXPECT_FALSE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editor left nothing on our run loop";
 }
@@ -172,9 +197,31 @@ TEST_F(HalvionEditor, OpensInOurWindowPaintsEditsAndClosesOnTheMainThread)
 {
     HalvionSession session;
     OpenPaintEditAndClose(session, display, window, "halvion-editor.ppm");
-    EXPECT_TRUE(std::any_of(session.owner.edits.begin(), session.owner.edits.end(),
-                            [](const auto& edit) { return edit.what + edit.id == "set0"; }))
-        << "the drag set the control's value";
+    EXPECT_TRUE(SetFirstControl(session)) << "the drag set the control's value";
+}
+
+// Two instances with their editors open at once: when the first closes, the second is still served, paints
+// and takes a drag.
+TEST_F(HalvionEditor, TheSecondOfTwoEditorsStaysServedWhenTheFirstCloses)
+{
+    HalvionSession first;
+    HalvionSession second;
+    const Window secondWindow = Vantrel::Testing::CreateOffscreenWindow(display, 480, 200);
+    {
+        RecordingViewContainer firstContainer = ContainerOf(window);
+        RecordingViewContainer secondContainer = ContainerOf(secondWindow);
+        OpenEditor(first, firstContainer);
+        OpenEditor(second, secondContainer);
+        WaitUntilPainted(first, display, window, "");
+        WaitUntilPainted(second, display, secondWindow, "");
+        EXPECT_NO_THROW(first.host->CloseEditor());
+        EXPECT_TRUE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the second editor is still served";
+        DragFirstControl(second, display, secondWindow, secondContainer);
+        EXPECT_TRUE(SetFirstControl(second)) << "the drag set the second instance's control";
+        EXPECT_NO_THROW(second.host->CloseEditor());
+    }
+    EXPECT_FALSE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editors left nothing on our run loop";
+    XDestroyWindow(display, secondWindow);
 }
 
 // JUCE asks for the run loop at each attach and removal and never gives it back: opening the editor again
