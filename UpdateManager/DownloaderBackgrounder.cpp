@@ -80,8 +80,11 @@ void DownloaderBackgrounder::Stop(bool wait)
 {
     {
         std::lock_guard lock(mStopMutex);
-        if (mState == DownloadState::Running)
+        if (mState == DownloadState::Running) {
             mStopCommands.Push(kStopCommand);
+            // A receive that the server keeps waiting would hold the job, however the server drips.
+            mHttpClient.Interrupt();
+        }
     }
     if (wait) {
         // The running job holds the lock until it has ended.
@@ -203,6 +206,9 @@ bool DownloaderBackgrounder::HashBytesOnDisk(const DownloadRequest& data)
 DownloadState DownloaderBackgrounder::ReadBody(const DownloadRequest& data, FileDescriptor& file)
 {
     while (mHttpClient.HasMore()) {
+        // Before each chunk: a stop that came before the request started has not cut it.
+        if (StopRequested())
+            return DownloadState::Interrupted;
         const std::string_view chunk = mHttpClient.ReadChunk();
         if (chunk.empty())
             return DownloadState::Interrupted;
@@ -217,8 +223,6 @@ DownloadState DownloaderBackgrounder::ReadBody(const DownloadRequest& data, File
         if (!Append(data, file, chunk))
             return DownloadState::Failed;
         PublishProgress(mBytesOnDisk);
-        if (StopRequested())
-            return DownloadState::Interrupted;
     }
     switch (mHttpClient.GetState()) {
     case TransferState::Incomplete:

@@ -42,7 +42,8 @@ public:
 
     // Queues a job for the request. An "ftp" address, which it cannot fetch, fails at once.
     void Download(DownloadRequest request);
-    // Asks a running job to stop after its current chunk; with `wait`, returns once that job has ended.
+    // Asks a running job to stop: a transfer ends at once, keeping the bytes that came; a check under way
+    // goes on. With `wait`, returns once that job has ended.
     void Stop(bool wait);
 
     DownloadState GetState() const { return mState.load(); }
