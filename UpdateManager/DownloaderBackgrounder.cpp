@@ -82,7 +82,7 @@ void DownloaderBackgrounder::Stop(bool wait)
         std::lock_guard lock(mStopMutex);
         if (mState == DownloadState::Running) {
             mStopCommands.Push(kStopCommand);
-            // A receive that the server keeps waiting would hold the job, however the server drips.
+            // A receive that the server keeps waiting would hold the job for as long as the server likes.
             mHttpClient.Interrupt();
         }
     }
@@ -206,9 +206,6 @@ bool DownloaderBackgrounder::HashBytesOnDisk(const DownloadRequest& data)
 DownloadState DownloaderBackgrounder::ReadBody(const DownloadRequest& data, FileDescriptor& file)
 {
     while (mHttpClient.HasMore()) {
-        // Before each chunk: a stop that came before the request started has not cut it.
-        if (StopRequested())
-            return DownloadState::Interrupted;
         const std::string_view chunk = mHttpClient.ReadChunk();
         if (chunk.empty())
             return DownloadState::Interrupted;
@@ -223,6 +220,8 @@ DownloadState DownloaderBackgrounder::ReadBody(const DownloadRequest& data, File
         if (!Append(data, file, chunk))
             return DownloadState::Failed;
         PublishProgress(mBytesOnDisk);
+        if (StopRequested())
+            return DownloadState::Interrupted;
     }
     switch (mHttpClient.GetState()) {
     case TransferState::Incomplete:
@@ -289,6 +288,7 @@ void DownloaderBackgrounder::Finish(DownloadState outcome)
     int32_t command = 0;
     while (mStopCommands.TryPop(command)) {
     }
+    mHttpClient.ClearInterrupt();
 }
 
 void DownloaderBackgrounder::PublishProgress(int64_t bytesOnDisk)

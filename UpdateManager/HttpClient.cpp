@@ -305,15 +305,25 @@ bool HttpClient::FillChunk(std::size_t& filled)
 void HttpClient::Interrupt()
 {
     std::lock_guard lock(mWatchMutex);
+    mInterrupted = true;
     if (mWatch)
         mWatch->Interrupt();
 }
 
-// Windows count from now; the watch of an earlier request, if any, ends.
+void HttpClient::ClearInterrupt()
+{
+    std::lock_guard lock(mWatchMutex);
+    mInterrupted = false;
+}
+
+// Windows count from now; the watch of an earlier request, if any, ends. An interrupted client connects
+// no more.
 void HttpClient::StartWatch(Clock::time_point deadline)
 {
     auto watch = std::make_unique<ReceiveWatch>(deadline, MinimumRate{mLimits.minimumBytes, mLimits.rateWindow});
     std::lock_guard lock(mWatchMutex);
+    if (mInterrupted)
+        throw Poco::IOException("interrupted");
     mWatch.swap(watch);
 }
 

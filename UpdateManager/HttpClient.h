@@ -96,9 +96,10 @@ public:
     // The first byte that a 206 answer's "Content-Range" says its body starts at; -1 for any other answer.
     int64_t GetRangeStart() const;
 
-    // Any thread: ends the request in progress at once, however its server drips: Open fails as a failed
-    // connection, a body ends Incomplete. A request that starts afterwards is not affected.
+    // Any thread: ends the request in progress at once, however its server drips (Open fails as a failed
+    // connection, a body ends Incomplete), and fails every request opened until ClearInterrupt.
     void Interrupt();
+    void ClearInterrupt();
 
     // The whole body of a GET, parsed as JSON into `out`. False, with a log line on "web", for an
     // address that is not a URI, a body that is not JSON (or nested too deeply), a body larger than the
@@ -126,8 +127,9 @@ private:
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for each request, over a connection of its own
     std::istream* mBody = nullptr;                           // owned by the session
     // Watches the session's connection from before its connect to the end of its body. Replaced and read
-    // by the driving thread; other threads reach it only under the mutex.
+    // by the driving thread; other threads reach it only under the mutex, which guards the flag too.
     std::unique_ptr<ReceiveWatch> mWatch;
+    bool mInterrupted = false;
     std::mutex mWatchMutex;
     std::vector<char> mChunk;
     int64_t mRangeStart = -1;
