@@ -256,6 +256,31 @@ TEST(HttpClient, ProgressIsReadFromAnotherThreadWhileTheBodyArrives)
     EXPECT_DOUBLE_EQ(client.GetProgress(), 1.0);
 }
 
+// An interrupted client makes no request at all until it is cleared, so that a stop that comes before a
+// request cannot miss it.
+TEST(HttpClient, InterruptedClientRequestsNothingUntilCleared)
+{
+    ScriptedServer server;
+    server.AnswerPath("/file", ScriptedReply::Ok("answer"));
+    const std::string address = server.BaseAddress() + "/file";
+    WebLog log("error");
+    HttpClient client;
+    client.Interrupt();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        client.Open(address);
+        EXPECT_FALSE(client.IsOk());
+        EXPECT_EQ(client.GetState(), TransferState::ConnectionFailed);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(CountOf(log.Text(), "| error  | Error connecting to " + address + " : I/O error: interrupted\n"), 2u)
+        << log.Text();
+
+    client.ClearInterrupt();
+    client.Open(address);
+    ASSERT_TRUE(client.IsOk());
+    EXPECT_EQ(ReadToEnd(client), "answer");
+}
+
 TEST(HttpClient, UnreachablePortFailsToConnect)
 {
     RefusingPort port;
