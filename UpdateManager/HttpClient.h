@@ -41,9 +41,9 @@ struct HttpLimits {
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     // A connection that receives fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
     // server that trickles a byte now and then would otherwise hold the client for as long as it likes.
-    // Bytes count as they reach the connection, so that a TLS record that drips is cut off as plain bytes
-    // are, whole or not. The first window starts before the connect and takes in the connect, the TLS
-    // handshake, the request and the header, which must all be done by its end.
+    // Bytes count as they reach the connection, those of a TLS record before the record is whole, so that
+    // a record that drips is cut off as plain bytes are. The first window starts before the connect and
+    // takes in the connect, the TLS handshake, the request and the header, which must all be done by its end.
     int64_t minimumBytes = 1024;
     std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
     // GetJson: the whole query, connect to last byte, and the largest answer it takes.
