@@ -42,7 +42,7 @@ public:
     void DripOnNextConnection(std::string bytes, std::chrono::milliseconds byteInterval);
 
     std::vector<RecordedRequest> Requests() const;
-    // Connections accepted so far, dripped ones included.
+    // Connections served so far, dripped ones included.
     std::size_t AcceptedConnections() const;
 
     // Cuts every connection, stalled ones included, and joins all threads; returns well within a second.
