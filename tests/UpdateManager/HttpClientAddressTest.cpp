@@ -196,15 +196,15 @@ TEST_F(HttpClientTls, BodyThatDripsIsCutOffWithinTwoWindowsOverEitherScheme)
 {
     const auto certificate = MakeSelfSignedCertificate(mFolder, "127.0.0.1");
     ScopedEnvironment trusted("SSL_CERT_FILE", certificate.certificate.c_str());
-    const std::string body = PatternBytes(300);
-    DrippingTlsServer tls(certificate, body, {1, std::chrono::milliseconds(40)}); // 13 s for the record
+    const std::string body = PatternBytes(600);
+    DrippingTlsServer tls(certificate, body, {1, std::chrono::milliseconds(40)}); // 25 s for the record
     ScriptedServer plain;
     ScriptedReply trickle = ScriptedReply::Ok(body);
     trickle.bytesPerSecond = 25;
     plain.AnswerNext(trickle);
     HttpLimits limits;
     limits.minimumBytes = 1024;
-    limits.rateWindow = std::chrono::milliseconds(400);
+    limits.rateWindow = std::chrono::milliseconds(1500);
     for (const std::string& address : {"https://" + HostAndPort(tls.Port()) + "/setup.exe", plain.BaseAddress() + "/setup.exe"}) {
         SCOPED_TRACE(address);
         WebLog log("error");
@@ -215,7 +215,7 @@ TEST_F(HttpClientTls, BodyThatDripsIsCutOffWithinTwoWindowsOverEitherScheme)
         const std::string received = ReadToEnd(client);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(client.GetState(), TransferState::Incomplete);
-        EXPECT_LT(took, std::chrono::seconds(4)) << "held until the server's last byte";
+        EXPECT_LT(took, std::chrono::seconds(10)) << "held until the server's last byte";
         EXPECT_EQ(received, body.substr(0, received.size()));
         EXPECT_EQ(CountOf(log.Text(), "| error  | Transfer too slow: "), 1u) << log.Text();
     }
@@ -228,14 +228,15 @@ TEST_F(HttpClientTls, SlowRecordThatMovesEnoughIsReadWhole)
     const auto certificate = MakeSelfSignedCertificate(mFolder, "127.0.0.1");
     ScopedEnvironment trusted("SSL_CERT_FILE", certificate.certificate.c_str());
     const std::string body = PatternBytes(16'000);
-    DrippingTlsServer tls(certificate, body, {256, std::chrono::milliseconds(20)}); // 1.3 s, 5 KiB a window
+    DrippingTlsServer tls(certificate, body, {128, std::chrono::milliseconds(20)}); // 2.5 s, 6 KiB a window
     HttpLimits limits;
     limits.minimumBytes = 256;
-    limits.rateWindow = std::chrono::milliseconds(400);
+    limits.rateWindow = std::chrono::seconds(1);
+    WebLog log("error");
     HttpClient client(limits);
     client.Open("https://" + HostAndPort(tls.Port()) + "/setup.exe");
-    ASSERT_TRUE(client.IsOk());
-    EXPECT_EQ(ReadToEnd(client), body);
+    ASSERT_TRUE(client.IsOk()) << log.Text();
+    EXPECT_EQ(ReadToEnd(client), body) << log.Text();
     EXPECT_EQ(client.GetState(), TransferState::Finished);
 }
 
