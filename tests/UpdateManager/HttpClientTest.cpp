@@ -231,8 +231,9 @@ TEST(HttpClient, ReceiveTimeoutHalfwayEndsIncompleteAndTheNextOpenStartsAfresh)
 
 TEST(HttpClient, ProgressIsReadFromAnotherThreadWhileTheBodyArrives)
 {
+    constexpr std::size_t kSize = 3 * HttpClient::kChunkSize; // the first chunk leaves the body part-way
     ScriptedServer server;
-    ScriptedReply reply = ScriptedReply::Ok(PatternBytes(200'000));
+    ScriptedReply reply = ScriptedReply::Ok(PatternBytes(kSize));
     reply.bytesPerSecond = 2'000'000;
     server.AnswerNext(reply);
 
@@ -247,12 +248,19 @@ TEST(HttpClient, ProgressIsReadFromAnotherThreadWhileTheBodyArrives)
         }
     });
     client.Open(server.BaseAddress() + "/file");
-    EXPECT_EQ(ReadToEnd(client).size(), 200'000u);
+    ASSERT_TRUE(client.HasMore());
+    std::string received(client.ReadChunk());
+    double partWay = 0.0;
+    std::thread([&] { partWay = client.GetProgress(); }).join();
+    EXPECT_DOUBLE_EQ(partWay, static_cast<double>(received.size()) / kSize);
+    EXPECT_GT(partWay, 0.0);
+    EXPECT_LT(partWay, 1.0);
+    received += ReadToEnd(client);
     done = true;
     watcher.join();
 
+    EXPECT_EQ(received.size(), kSize);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](double p) { return p > 0.0 && p < 1.0; }), 0);
     EXPECT_DOUBLE_EQ(client.GetProgress(), 1.0);
 }
 
