@@ -90,6 +90,8 @@ void DownloaderBackgrounder::Stop(bool wait)
     {
         std::lock_guard launching(mLaunchMutex);
         mStoppedThrough = mLaunched;
+        // A receive that the server keeps waiting would hold the job for as long as the server likes.
+        mHttpClient.Interrupt();
     }
     if (wait) {
         // The running job holds the lock until it has ended; a queued one finds the stop as it starts.
@@ -103,12 +105,23 @@ bool DownloaderBackgrounder::IsFinished() const
     return state != DownloadState::Queued && state != DownloadState::Running;
 }
 
+// Whether the job may run. A stop and this test exclude each other, so that a stop either covers the job
+// or comes after the client was cleared for it, and then cuts its transfer.
+bool DownloaderBackgrounder::Start(JobNumber job)
+{
+    std::lock_guard launching(mLaunchMutex);
+    mCurrentJob = job;
+    if (StopRequested())
+        return false;
+    mHttpClient.ClearInterrupt();
+    return true;
+}
+
 // The outcome is stored once the file is closed, so that whoever sees it finds every byte on disk.
 void DownloaderBackgrounder::RunJob(JobNumber job, DownloadRequest& data)
 {
     std::lock_guard running(mDownloadMutex);
-    mCurrentJob = job;
-    if (StopRequested()) {
+    if (!Start(job)) {
         CLog::Info(kCategory, "Download of ", WithoutUserInfo(data.url), " to ", data.file, " stopped before it started");
         SetState(DownloadState::Interrupted);
         return;

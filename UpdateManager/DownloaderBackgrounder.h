@@ -45,10 +45,10 @@ public:
     // Queues a job for the request; the state is that of the last request. An "ftp" address, which it
     // cannot fetch, fails at once.
     void Download(DownloadRequest request);
-    // Asks every job launched so far to stop: a running one after its current chunk, a queued one as it
-    // starts, before it touches the file or the network; it then ends Interrupted. Jobs launched later
-    // run. With `wait`, returns once the running job has ended, so that from then on none of them
-    // touches the file.
+    // Asks every job launched so far to stop: a running one's transfer ends at once, keeping the bytes
+    // that came (a check under way goes on); a queued one as it starts, before it touches the file or the
+    // network. They end Interrupted; jobs launched later run. With `wait`, returns once the running job
+    // has ended, so that from then on none of them touches the file.
     void Stop(bool wait);
 
     DownloadState GetState() const { return mState.load(); }
@@ -62,6 +62,7 @@ private:
     using JobNumber = uint64_t;
 
     void RunJob(JobNumber job, DownloadRequest& data);
+    bool Start(JobNumber job);
     DownloadState HttpDownload(DownloadRequest& data);
     DownloadState Transfer(DownloadRequest& data, const boost::filesystem::path& path);
     bool HashBytesOnDisk(const DownloadRequest& data);

@@ -4,7 +4,7 @@
 #include "CLog.h"
 #include "HttpAddress.h"
 #include "HttpSession.h"
-#include "ReceiveDeadline.h"
+#include "ReceiveWatch.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPBasicCredentials.h>
@@ -112,6 +112,7 @@ HttpClient& HttpClient::OpenUntil(const std::string& url, Clock::time_point answ
     const std::string address = WithDefaultScheme(url);
     const Poco::URI uri(address);
     CLog::Debug(kCategory, "Request URI: ", WithoutUserInfo(uri.toString()));
+    EndWatch();
     mSession.reset(); // without keep-alive, every request has a connection of its own
     try {
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, RequestTarget(address),
@@ -132,27 +133,31 @@ HttpClient& HttpClient::OpenUntil(const std::string& url, Clock::time_point answ
     return *this;
 }
 
-// One deadline covers the whole request, from before the connect: the connect, the TLS handshake, the
-// request and the response header, however slowly each of their bytes arrives. It is the end of the
-// first rate window, which starts there too, or the answer's deadline when that comes first.
+// One watch covers the whole request, from before the connect to the end of the body. Until the header is
+// in, its deadline covers the connect, the TLS handshake, the request and the response header, however
+// slowly each of their bytes arrives: the end of the first rate window, which starts there too, or the
+// answer's deadline when that comes first.
 void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest& request,
                                    Clock::time_point answerDeadline)
 {
-    const auto start = Clock::now();
     Poco::Net::HTTPResponse response;
     std::istream* received = nullptr;
-    {
-        ReceiveDeadline headerDeadline(std::min(start + mLimits.rateWindow, answerDeadline));
-        try {
-            mSession = ConnectSession(uri, mLimits.timeout, headerDeadline);
-            mSession->sendRequest(request);
-            received = &mSession->receiveResponse(response);
-        } catch (const Poco::Exception&) {
-            if (headerDeadline.Expired())
-                throw Poco::TimeoutException("no complete response header in time");
+    StartWatch(std::min(Clock::now() + mLimits.rateWindow, answerDeadline));
+    try {
+        mSession = ConnectSession(uri, mLimits.timeout, *mWatch);
+        mSession->sendRequest(request);
+        received = &mSession->receiveResponse(response);
+    } catch (const Poco::Exception&) {
+        switch (mWatch->Ended()) {
+        case ReceiveWatch::End::None:
             throw;
+        case ReceiveWatch::End::Interrupted:
+            throw Poco::IOException("interrupted");
+        default:
+            throw Poco::TimeoutException("no complete response header in time");
         }
     }
+    mWatch->SetDeadline(answerDeadline);
     if (!*received) {
         CloseConnection();
         mState = TransferState::ConnectionFailed;
@@ -168,7 +173,7 @@ void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest&
     if (!SetContentLength(response.getContentLength64())) {
         CLog::Error(kCategory, "Bad response header: Content-Length: ", response.getContentLength64(),
                     " beyond any size from offset ", static_cast<int64_t>(mResumeOffset));
-        GiveUp(TransferState::BadResponse);
+        EndTransfer(TransferState::BadResponse);
         mOk = false;
         return;
     }
@@ -176,8 +181,7 @@ void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest&
         CheckRangeNotSatisfiable(response);
     if (mStatus == Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT)
         ReadRangeStart(response);
-    mRateWindowStart = start;
-    mRateWindowBytes = -static_cast<int64_t>(header.view().size()); // the header's bytes count in the first window
+    mWatch->CountTaken(static_cast<int64_t>(header.view().size()));
     UpdateProgress();
 }
 
@@ -232,45 +236,38 @@ bool HttpClient::HasMore()
     // A body of unknown length (none announced, or chunked) is read until its stream ends.
     const int64_t length = mContentLength;
     if (length >= 0 && mBytesRead >= length) {
-        mState = TransferState::Finished;
-        mBody = nullptr;
+        EndTransfer(TransferState::Finished);
         return false;
     }
     // A body that ends before its announced length was cut off (a dropped connection), not finished:
     // the caller keeps what came and resumes.
     if (mBodyEnded) {
-        const bool cutOff = length >= 0 && mBytesRead < length;
-        mState = cutOff ? TransferState::Incomplete : TransferState::Finished;
-        mBody = nullptr;
-        if (cutOff)
-            CloseConnection();
+        EndTransfer(length >= 0 && mBytesRead < length ? TransferState::Incomplete : TransferState::Finished);
         return false;
     }
     if (!mBodyBroken)
         return true;
-    mBody = nullptr;
-    CloseConnection();
-    mState = ExpectedEndReached() ? TransferState::BadResponse : TransferState::Incomplete;
+    EndTransfer(ExpectedEndReached() ? TransferState::BadResponse : TransferState::Incomplete);
     return false;
 }
 
 std::string_view HttpClient::ReadChunk()
 {
-    if (mBody == nullptr)
+    if (mBody == nullptr || mBodyBroken)
         return {};
     std::size_t filled = 0;
-    const bool healthy = FillChunk(filled);
+    const bool received = FillChunk(filled);
     if (filled > 0) {
         mBytesRead += static_cast<int64_t>(filled);
         mPosition = mResumeOffset + mBytesRead;
         UpdateProgress();
     }
-    // A receive error or timeout leaves the connection in an unknown place of the body.
-    if (!healthy) {
+    // A receive error or timeout leaves the connection in an unknown place of the body; so does a cut by
+    // the watch, which the body's stream may take for its end.
+    if (!received || mWatch->Ended() != ReceiveWatch::End::None) {
+        mBodyEnded = false;
         mBodyBroken = true;
         CloseConnection();
-    } else {
-        CheckRate();
     }
     return {mChunk.data(), filled};
 }
@@ -294,7 +291,9 @@ bool HttpClient::FillChunk(std::size_t& filled)
                 continue;
             }
             const auto wanted = std::min<std::streamsize>(available, static_cast<std::streamsize>(mChunk.size() - filled));
-            filled += static_cast<std::size_t>(body.sgetn(mChunk.data() + filled, wanted));
+            const std::streamsize taken = body.sgetn(mChunk.data() + filled, wanted);
+            mWatch->CountTaken(taken);
+            filled += static_cast<std::size_t>(taken);
         }
     } catch (const std::exception& error) {
         CLog::Debug(kCategory, "Receive failed: ", ExceptionText(error));
@@ -303,40 +302,51 @@ bool HttpClient::FillChunk(std::size_t& filled)
     return true;
 }
 
-// A body that moved less than the minimum over the last window is given up, as a stalled one is.
-void HttpClient::CheckRate()
+void HttpClient::Interrupt()
 {
-    const auto now = Clock::now();
-    if (now - mRateWindowStart < mLimits.rateWindow)
-        return;
-    if (mBytesRead - mRateWindowBytes < mLimits.minimumBytes) {
-        CLog::Error(kCategory, "Transfer too slow: ", mBytesRead - mRateWindowBytes, " bytes in ",
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now - mRateWindowStart).count(),
-                    " ms, less than ", mLimits.minimumBytes, " in ", mLimits.rateWindow.count(), " ms");
-        mBodyBroken = true;
-        CloseConnection();
-        return;
-    }
-    mRateWindowStart = now;
-    mRateWindowBytes = mBytesRead;
+    std::lock_guard lock(mWatchMutex);
+    mInterrupted = true;
+    if (mWatch)
+        mWatch->Interrupt();
 }
 
-void HttpClient::GiveUp(TransferState state)
+void HttpClient::ClearInterrupt()
+{
+    std::lock_guard lock(mWatchMutex);
+    mInterrupted = false;
+}
+
+// Windows count from now; the watch of an earlier request, if any, ends. An interrupted client connects
+// no more.
+void HttpClient::StartWatch(Clock::time_point deadline)
+{
+    auto watch = std::make_unique<ReceiveWatch>(deadline, MinimumRate{mLimits.minimumBytes, mLimits.rateWindow});
+    std::lock_guard lock(mWatchMutex);
+    if (mInterrupted)
+        throw Poco::IOException("interrupted");
+    mWatch.swap(watch);
+}
+
+// The watch's duplicate of the descriptor would hold the connection open: it ends with the connection.
+void HttpClient::EndWatch()
+{
+    std::unique_ptr<ReceiveWatch> ended;
+    std::lock_guard lock(mWatchMutex);
+    ended.swap(mWatch);
+}
+
+void HttpClient::EndTransfer(TransferState state)
 {
     mBody = nullptr;
     CloseConnection();
     mState = state;
 }
 
-int HttpClient::SocketDescriptor() const
-{
-    return mSession ? mSession->socket().impl()->sockfd() : -1;
-}
-
 void HttpClient::CloseConnection()
 {
     if (mSession)
         mSession->reset();
+    EndWatch();
 }
 
 void HttpClient::UpdateProgress()
@@ -393,18 +403,16 @@ bool HttpClient::GetJson(const std::string& url, boost::property_tree::ptree& ou
     if (!mOk)
         return false;
     std::string text;
-    // A receive that the server keeps waiting ends at the deadline, not a receive timeout later.
-    const ReceiveDeadline bodyDeadline(SocketDescriptor(), deadline);
     while (HasMore()) {
         text.append(ReadChunk());
         if (text.size() > mLimits.largestAnswer || mContentLength > static_cast<int64_t>(mLimits.largestAnswer)) {
             CLog::Error(kCategory, "Response larger than ", mLimits.largestAnswer, " bytes: refused");
-            GiveUp(TransferState::BadResponse);
+            EndTransfer(TransferState::BadResponse);
             return false;
         }
         if (Clock::now() > deadline) {
             CLog::Error(kCategory, "No complete response within ", mLimits.answerDeadline.count(), " ms: given up");
-            GiveUp(TransferState::Incomplete);
+            EndTransfer(TransferState::Incomplete);
             return false;
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ class HTTPResponse;
 
 namespace Vantrel::UpdateManager {
 
+class ReceiveWatch;
+
 // Outcome of the client's last transfer.
 enum class TransferState : int32_t {
     Started = 0,          // Open began; stays while the body is read
@@ -36,10 +39,11 @@ enum class TransferState : int32_t {
 struct HttpLimits {
     // Each connect, each send and each wait for data.
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
-    // A response that moves fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
+    // A connection that receives fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
     // server that trickles a byte now and then would otherwise hold the client for as long as it likes.
-    // The first window starts before the connect and takes in the connect, the TLS handshake, the request
-    // and the header, which must all be done by its end.
+    // Bytes count as they reach the connection, those of a TLS record before the record is whole, so that
+    // a record that drips is cut off as plain bytes are. The first window starts before the connect and
+    // takes in the connect, the TLS handshake, the request and the header, which must all be done by its end.
     int64_t minimumBytes = 1024;
     std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
     // GetJson: the whole query, connect to last byte, and the largest answer it takes.
@@ -52,7 +56,7 @@ struct HttpLimits {
 // "http" addresses are fetched as they stand, "https" ones over a verified TLS connection.
 //
 // One thread drives a client: SetResumeOffset, Open, IsOk, then ReadChunk while HasMore answers true,
-// then GetState. Position, progress and total size may be read from any thread.
+// then GetState. Position, progress and total size may be read, and Interrupt called, from any thread.
 class HttpClient {
 public:
     static constexpr std::size_t kChunkSize = 256 * 1024;
@@ -92,6 +96,11 @@ public:
     // The first byte that a 206 answer's "Content-Range" says its body starts at; -1 for any other answer.
     int64_t GetRangeStart() const;
 
+    // Any thread: ends the request in progress at once, however its server drips (Open fails as a failed
+    // connection, a body ends Incomplete), and fails every request opened until ClearInterrupt.
+    void Interrupt();
+    void ClearInterrupt();
+
     // The whole body of a GET, parsed as JSON into `out`. False, with a log line on "web", for an
     // address that is not a URI, a body that is not JSON (or nested too deeply), a body larger than the
     // limit, a query that overran its deadline or a transfer that did not finish; false without one for
@@ -103,13 +112,13 @@ private:
 
     HttpClient& OpenUntil(const std::string& url, Clock::time_point answerDeadline);
     void SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline);
-    int SocketDescriptor() const;
     void CheckRangeNotSatisfiable(const Poco::Net::HTTPResponse& response);
     void ReadRangeStart(const Poco::Net::HTTPResponse& response);
     bool SetContentLength(int64_t length);
     bool FillChunk(std::size_t& filled);
-    void CheckRate();
-    void GiveUp(TransferState state);
+    void StartWatch(Clock::time_point deadline);
+    void EndWatch();
+    void EndTransfer(TransferState state);
     void CloseConnection();
     void UpdateProgress();
     bool ExpectedEndReached() const;
@@ -117,9 +126,12 @@ private:
     const HttpLimits mLimits;
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for each request, over a connection of its own
     std::istream* mBody = nullptr;                           // owned by the session
+    // Watches the session's connection from before its connect to the end of its body. Replaced and read
+    // by the driving thread; other threads reach it only under the mutex, which guards the flag too.
+    std::unique_ptr<ReceiveWatch> mWatch;
+    bool mInterrupted = false;
+    std::mutex mWatchMutex;
     std::vector<char> mChunk;
-    Clock::time_point mRateWindowStart;
-    int64_t mRateWindowBytes = 0; // body bytes read when the current rate window began, less the header's in the first
     int64_t mRangeStart = -1;
     int64_t mBytesRead = 0;
     std::atomic<double> mProgress{0.0};
@@ -128,7 +140,7 @@ private:
     bool mOk = false;
     int mStatus = 0;
     bool mBodyEnded = false;  // the body's stream reached its end
-    bool mBodyBroken = false; // a receive failed, or the transfer was too slow
+    bool mBodyBroken = false; // a receive failed, or the watch cut the connection
     std::atomic<int64_t> mContentLength{0};
     std::atomic<int64_t> mTotalSize{0}; // resume offset plus content length; below the offset when none
     std::atomic<int64_t> mResumeOffset{0};

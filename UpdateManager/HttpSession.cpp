@@ -1,6 +1,6 @@
 #include "HttpSession.h"
 
-#include "ReceiveDeadline.h"
+#include "ReceiveWatch.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
@@ -37,9 +37,9 @@ Poco::Timespan AsTimespan(std::chrono::microseconds duration)
 
 // The connect's own timeout, cut short by the deadline; at least a moment, so that a deadline that has
 // just passed fails the connect as a timeout.
-Poco::Timespan ConnectTimeout(std::chrono::milliseconds timeout, const ReceiveDeadline& deadline)
+Poco::Timespan ConnectTimeout(std::chrono::milliseconds timeout, const ReceiveWatch& watch)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline.Deadline() - ReceiveDeadline::Clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(watch.Deadline() - ReceiveWatch::Clock::now());
     return AsTimespan(std::max<std::chrono::microseconds>(std::min<std::chrono::microseconds>(left, timeout),
                                                           std::chrono::milliseconds(1)));
 }
@@ -47,19 +47,19 @@ Poco::Timespan ConnectTimeout(std::chrono::milliseconds timeout, const ReceiveDe
 } // namespace
 
 std::unique_ptr<Poco::Net::HTTPClientSession> ConnectSession(const Poco::URI& uri, std::chrono::milliseconds timeout,
-                                                             ReceiveDeadline& deadline)
+                                                             ReceiveWatch& watch)
 {
     const bool secure = uri.getScheme() == kSecureScheme;
     if (!secure && uri.getScheme() != kPlainScheme)
         throw Poco::UnknownURISchemeException(uri.getScheme());
-    // The library's session would connect, and shake hands, inside its first send, out of the deadline's
+    // The library's session would connect, and shake hands, inside its first send, out of the watch's
     // reach: so the connection is made here and handed to it.
     Poco::Net::StreamSocket socket;
-    socket.connect(Poco::Net::SocketAddress(uri.getHost(), uri.getPort()), ConnectTimeout(timeout, deadline));
+    socket.connect(Poco::Net::SocketAddress(uri.getHost(), uri.getPort()), ConnectTimeout(timeout, watch));
     socket.setReceiveTimeout(AsTimespan(timeout));
     socket.setSendTimeout(AsTimespan(timeout));
     socket.setNoDelay(true);
-    deadline.Watch(socket.impl()->sockfd());
+    watch.Watch(socket.impl()->sockfd());
     std::unique_ptr<Poco::Net::HTTPClientSession> session;
     if (secure)
         session = std::make_unique<Poco::Net::HTTPClientSession>(

@@ -8,15 +8,15 @@
 
 namespace Vantrel::UpdateManager {
 
-class ReceiveDeadline;
+class ReceiveWatch;
 
 // A session over a new connection to the scheme, host and port of `uri`. The connect waits `timeout` at
-// most, and never past `deadline`; the connection is then handed to `deadline`, so that the TLS handshake
-// ("https", which verifies the server's certificate against the system's certificate store and its host
-// name) and everything received afterwards end at its time. `timeout` bounds each send and each wait for
-// data. Any other scheme raises Poco::UnknownURISchemeException. The session's requests carry no "Host"
-// header of their own: the caller sets it.
+// most, and never past the watch's deadline; the connection is then handed to `watch`, so that the TLS
+// handshake ("https", which verifies the server's certificate against the system's certificate store and
+// its host name) and everything received afterwards end when the watch says. `timeout` bounds each send
+// and each wait for data. Any other scheme raises Poco::UnknownURISchemeException. The session's requests
+// carry no "Host" header of their own: the caller sets it.
 std::unique_ptr<Poco::Net::HTTPClientSession> ConnectSession(const Poco::URI& uri, std::chrono::milliseconds timeout,
-                                                             ReceiveDeadline& deadline);
+                                                             ReceiveWatch& watch);
 
 } // namespace Vantrel::UpdateManager

@@ -67,6 +67,7 @@ struct ScriptedServer::Impl {
     std::deque<Drip> nextDrips; // for the next connections, in the order they are accepted
     std::map<std::string, ScriptedReply> pathReplies;
     std::vector<RecordedRequest> requests;
+    std::size_t acceptedConnections = 0;
 
     std::list<ConnectionThread> connections; // the acceptor's alone until it is joined
     std::thread acceptor;
@@ -110,9 +111,11 @@ void ScriptedServer::Impl::JoinFinishedConnections()
     });
 }
 
+// Once for each connection accepted: counts it and takes the drip scripted for it, if any.
 std::optional<Drip> ScriptedServer::Impl::TakeDrip()
 {
     std::lock_guard lock(mutex);
+    ++acceptedConnections;
     if (nextDrips.empty())
         return std::nullopt;
     Drip drip = std::move(nextDrips.front());
@@ -196,6 +199,12 @@ std::vector<RecordedRequest> ScriptedServer::Requests() const
 {
     std::lock_guard lock(mImpl->mutex);
     return mImpl->requests;
+}
+
+std::size_t ScriptedServer::AcceptedConnections() const
+{
+    std::lock_guard lock(mImpl->mutex);
+    return mImpl->acceptedConnections;
 }
 
 void ScriptedServer::Stop()

@@ -1,4 +1,5 @@
 #include "DownloaderBackgrounder.h"
+#include "DrippingTlsServer.h"
 #include "FileDigest.h"
 #include "servers/ResourcesServer.h"
 #include "servers/ScriptedServer.h"
@@ -575,11 +576,14 @@ TEST_F(DownloaderBackgrounderTest, FileThatGrowsMeanwhileFailsTheSizeTest)
         << output.Text();
 }
 
-// A server that trickles its body, or drips its header or its TLS handshake, is given up once it moves
-// less than the minimum over the window counted from before the connect; the bytes that came stay for a
-// resume.
+// A server that trickles its body, or drips its header, its TLS handshake or a TLS record of its body, is
+// given up once it moves less than the minimum over the window counted from before the connect; the bytes
+// that came stay for a resume.
 TEST_F(DownloaderBackgrounderTest, TransferBelowTheMinimumRateIsAnInterruption)
 {
+    const auto certificate = MakeSelfSignedCertificate(folder, "127.0.0.1");
+    ScopedEnvironment trusted("SSL_CERT_FILE", certificate.certificate.c_str());
+    DrippingTlsServer recordDrip(certificate, installer.substr(0, 400), {1, std::chrono::milliseconds(40)}); // 17 s
     ScriptedReply trickle = ScriptedReply::Ok(installer);
     trickle.bytesPerSecond = 200;
     ScriptedReply headerDrip = ScriptedReply::Ok(installer);
@@ -599,6 +603,8 @@ TEST_F(DownloaderBackgrounderTest, TransferBelowTheMinimumRateIsAnInterruption)
              server.DripOnNextConnection(SlowTlsRecord(200), std::chrono::milliseconds(100)); // 20 s of handshake
              return "https://127.0.0.1:" + std::to_string(server.Port()) + "/setup.exe";
          }},
+        {"TLS record drip",
+         [&](ScriptedServer&) { return "https://127.0.0.1:" + std::to_string(recordDrip.Port()) + "/setup.exe"; }},
     };
     for (const auto& [name, serve] : cases) {
         SCOPED_TRACE(name);
@@ -614,6 +620,58 @@ TEST_F(DownloaderBackgrounderTest, TransferBelowTheMinimumRateIsAnInterruption)
         EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_LT(FileSize(file), static_cast<int64_t>(installer.size()));
+    }
+}
+
+// A stop ends the transfer at once, whatever the server does meanwhile, without waiting for a window or a
+// receive timeout; the bytes that came stay, and the next download resumes from them.
+TEST_F(DownloaderBackgrounderTest, StopEndsTheTransferAtOnceWhateverTheServerDoes)
+{
+    const auto certificate = MakeSelfSignedCertificate(folder, "127.0.0.1");
+    ScopedEnvironment trusted("SSL_CERT_FILE", certificate.certificate.c_str());
+    DrippingTlsServer recordDrip(certificate, installer.substr(0, 400), {1, std::chrono::milliseconds(40)}); // 17 s
+    ScriptedReply stalled = ScriptedReply::Ok(installer);
+    stalled.stall = Vantrel::Servers::BodyStall{20'000, std::chrono::seconds(30)};
+    const std::string url = ServeInstaller();
+    struct Case {
+        const char* name;
+        std::function<std::string(ScriptedServer&)> serve; // answers the address to download from
+        std::function<bool(const ScriptedServer&)> underWay;
+    };
+    const Case cases[] = {
+        {"TLS record drip",
+         [&](ScriptedServer&) { return "https://127.0.0.1:" + std::to_string(recordDrip.Port()) + "/setup.exe"; },
+         [&](const ScriptedServer&) { return recordDrip.Dripping(); }},
+        {"TLS handshake drip",
+         [](ScriptedServer& server) {
+             server.DripOnNextConnection(SlowTlsRecord(200), std::chrono::milliseconds(100)); // 20 s
+             return "https://127.0.0.1:" + std::to_string(server.Port()) + "/setup.exe";
+         },
+         [](const ScriptedServer& server) { return server.AcceptedConnections() == 1; }},
+        {"body stall",
+         [&](ScriptedServer& server) {
+             server.AnswerNext(stalled);
+             return server.BaseAddress() + "/setup.exe";
+         },
+         [](const ScriptedServer& server) { return server.Requests().size() == 1; }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove(file);
+        ScriptedServer server;
+        DownloaderBackgrounder downloader("soft-ABC"); // the default window and receive timeout
+        downloader.Download(RequestFor(test.serve(server)));
+        ASSERT_TRUE(WaitFor([&] { return test.underWay(server); }));
+        const auto start = std::chrono::steady_clock::now();
+        downloader.Stop(true);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(downloader.GetState(), DownloadState::Interrupted);
+        const int64_t onDisk = FileSize(file);
+        EXPECT_EQ(ReadFile(file), installer.substr(0, static_cast<std::size_t>(onDisk)));
+
+        downloader.Download(RequestFor(url, onDisk));
+        EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Verified) << "the stop reached the next job";
+        EXPECT_EQ(ReadFile(file), installer);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "DrippingTlsServer.h"
 #include "HttpClient.h"
 #include "HttpClientTestSupport.h"
 #include "ResourcePath.h"
@@ -187,6 +188,56 @@ TEST_F(HttpClientTls, HandshakeThatDripsEndsTheQueryAtItsDeadline)
                                       " : Timeout: no complete response header in time\n"),
               1u)
         << log.Text();
+}
+
+// Over TLS a receive waits for a whole record. A record whose bytes drip is cut off as slow plain bytes
+// are, within about two windows, not once the server is done.
+TEST_F(HttpClientTls, BodyThatDripsIsCutOffWithinTwoWindowsOverEitherScheme)
+{
+    const auto certificate = MakeSelfSignedCertificate(mFolder, "127.0.0.1");
+    ScopedEnvironment trusted("SSL_CERT_FILE", certificate.certificate.c_str());
+    const std::string body = PatternBytes(600);
+    DrippingTlsServer tls(certificate, body, {1, std::chrono::milliseconds(40)}); // 25 s for the record
+    ScriptedServer plain;
+    ScriptedReply trickle = ScriptedReply::Ok(body);
+    trickle.bytesPerSecond = 25;
+    plain.AnswerNext(trickle);
+    HttpLimits limits;
+    limits.minimumBytes = 1024;
+    limits.rateWindow = std::chrono::milliseconds(1500);
+    for (const std::string& address : {"https://" + HostAndPort(tls.Port()) + "/setup.exe", plain.BaseAddress() + "/setup.exe"}) {
+        SCOPED_TRACE(address);
+        WebLog log("error");
+        HttpClient client(limits);
+        const auto start = std::chrono::steady_clock::now();
+        client.Open(address);
+        ASSERT_TRUE(client.IsOk());
+        const std::string received = ReadToEnd(client);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(client.GetState(), TransferState::Incomplete);
+        EXPECT_LT(took, std::chrono::seconds(10)) << "held until the server's last byte";
+        EXPECT_EQ(received, body.substr(0, received.size()));
+        EXPECT_EQ(CountOf(log.Text(), "| error  | Transfer too slow: "), 1u) << log.Text();
+    }
+}
+
+// The bytes of a record count as they come: one that takes several windows to arrive, well above the
+// minimum all along, is read whole.
+TEST_F(HttpClientTls, SlowRecordThatMovesEnoughIsReadWhole)
+{
+    const auto certificate = MakeSelfSignedCertificate(mFolder, "127.0.0.1");
+    ScopedEnvironment trusted("SSL_CERT_FILE", certificate.certificate.c_str());
+    const std::string body = PatternBytes(16'000);
+    DrippingTlsServer tls(certificate, body, {128, std::chrono::milliseconds(20)}); // 2.5 s, 6 KiB a window
+    HttpLimits limits;
+    limits.minimumBytes = 256;
+    limits.rateWindow = std::chrono::seconds(1);
+    WebLog log("error");
+    HttpClient client(limits);
+    client.Open("https://" + HostAndPort(tls.Port()) + "/setup.exe");
+    ASSERT_TRUE(client.IsOk()) << log.Text();
+    EXPECT_EQ(ReadToEnd(client), body) << log.Text();
+    EXPECT_EQ(client.GetState(), TransferState::Finished);
 }
 
 TEST_F(HttpClientTls, TrustedCertificateForAnotherHostFailsTheHandshake)

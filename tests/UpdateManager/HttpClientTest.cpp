@@ -232,10 +232,10 @@ TEST(HttpClient, ReceiveTimeoutHalfwayEndsIncompleteAndTheNextOpenStartsAfresh)
 
 TEST(HttpClient, ProgressIsReadFromAnotherThreadWhileTheBodyArrives)
 {
-    ScriptedServer server;
     // More than one chunk can hold, so that the transfer is seen under way.
-    const std::size_t size = 3 * HttpClient::kChunkSize + 1000;
-    server.AnswerNext(ScriptedReply::Ok(PatternBytes(size)));
+    constexpr std::size_t kSize = 3 * HttpClient::kChunkSize + 1000;
+    ScriptedServer server;
+    server.AnswerNext(ScriptedReply::Ok(PatternBytes(kSize)));
 
     // The watcher reads after each chunk that the reading thread took: every reading is made from another
     // thread while the transfer is under way, whatever the machine's load.
@@ -265,10 +265,35 @@ TEST(HttpClient, ProgressIsReadFromAnotherThreadWhileTheBodyArrives)
     readNow.release();
     watcher.join();
 
-    EXPECT_EQ(received, size);
+    EXPECT_EQ(received, kSize);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](double p) { return p > 0.0 && p < 1.0; }), 0);
     EXPECT_DOUBLE_EQ(client.GetProgress(), 1.0);
+}
+
+// An interrupted client makes no request at all until it is cleared, so that a stop that comes before a
+// request cannot miss it.
+TEST(HttpClient, InterruptedClientRequestsNothingUntilCleared)
+{
+    ScriptedServer server;
+    server.AnswerPath("/file", ScriptedReply::Ok("answer"));
+    const std::string address = server.BaseAddress() + "/file";
+    WebLog log("error");
+    HttpClient client;
+    client.Interrupt();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        client.Open(address);
+        EXPECT_FALSE(client.IsOk());
+        EXPECT_EQ(client.GetState(), TransferState::ConnectionFailed);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(CountOf(log.Text(), "| error  | Error connecting to " + address + " : I/O error: interrupted\n"), 2u)
+        << log.Text();
+
+    client.ClearInterrupt();
+    client.Open(address);
+    ASSERT_TRUE(client.IsOk());
+    EXPECT_EQ(ReadToEnd(client), "answer");
 }
 
 TEST(HttpClient, UnreachablePortFailsToConnect)

@@ -5,6 +5,7 @@
 #include <Poco/Net/NameValueCollection.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,8 @@ public:
     void DripOnNextConnection(std::string bytes, std::chrono::milliseconds byteInterval);
 
     std::vector<RecordedRequest> Requests() const;
+    // Connections served so far, dripped ones included.
+    std::size_t AcceptedConnections() const;
 
     // Cuts every connection, stalled ones included, and joins all threads; returns well within a second.
     void Stop();
