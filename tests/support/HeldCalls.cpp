@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -54,8 +55,9 @@ int InstallFilter(const CallFilter& filter)
     return listener < 0 ? -errno : static_cast<int>(listener);
 }
 
-// Answers one held call; false when none was waiting any more (its caller ended).
-bool AnswerOne(int listener, const std::function<int(const HeldCall&)>& answer)
+// Answers one held call; false when none was waiting any more (its caller ended), or when it came once
+// `run` had returned (this helper's own, say): such a call goes ahead.
+bool AnswerOne(int listener, const std::function<int(const HeldCall&)>& answer, const std::atomic<bool>& ran)
 {
     seccomp_notif request{};
     if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
@@ -63,13 +65,14 @@ bool AnswerOne(int listener, const std::function<int(const HeldCall&)>& answer)
     HeldCall call;
     call.caller = static_cast<pid_t>(request.pid);
     std::copy(std::begin(request.data.args), std::end(request.data.args), call.arguments.begin());
-    const int error = answer(call);
+    const bool answered = !ran.load();
+    const int error = answered ? answer(call) : 0;
     seccomp_notif_resp response{};
     response.id = request.id;
     response.error = -error;
     response.flags = error == 0 ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
     static_cast<void>(::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response));
-    return true;
+    return answered;
 }
 
 } // namespace
@@ -78,12 +81,14 @@ int RunWithCallsHeld(const CallFilter& filter, const std::function<int(const Hel
                      const std::function<void()>& run)
 {
     const int done = ::eventfd(0, EFD_CLOEXEC);
+    std::atomic<bool> ran{false};
     std::promise<int> installed;
     std::thread caller([&] {
         const int listener = InstallFilter(filter);
         installed.set_value(listener);
         if (listener >= 0)
             run();
+        ran = true;
         const uint64_t one = 1;
         static_cast<void>(::write(done, &one, sizeof one));
     });
@@ -99,7 +104,7 @@ int RunWithCallsHeld(const CallFilter& filter, const std::function<int(const Hel
         if (::poll(waits, 2, -1) < 0 && errno != EINTR)
             break;
         if ((waits[0].revents & POLLIN) != 0)
-            held += AnswerOne(listener, answer) ? 1 : 0;
+            held += AnswerOne(listener, answer, ran) ? 1 : 0;
         else if ((waits[1].revents & POLLIN) != 0)
             break;
     }

@@ -24,9 +24,10 @@ struct HeldCall {
 
 // Runs `run` on a thread of its own whose calls that match `filter`, and those of every process it starts,
 // are held at their entry by a seccomp filter until `answer`, on the calling thread, has returned for
-// each: the error number the call then fails with, or 0 to let it go ahead. So a test acts at an exact
-// point of another thread or process, or makes a call fail, without timing. Returns how many calls were
-// held; -1, with a test failure, when the system refuses the filter.
+// each: the error number the call then fails with, or 0 to let it go ahead (as do calls made once `run`
+// has returned). So a test acts at an exact point of another thread or process, or makes a call fail,
+// without timing. Returns how many calls were answered; -1, with a test failure, when the system refuses
+// the filter.
 int RunWithCallsHeld(const CallFilter& filter, const std::function<int(const HeldCall&)>& answer,
                      const std::function<void()>& run);
 
