@@ -127,7 +127,8 @@ TEST(FileDigest, SealedCopyHoldsExactlyTheBytesItHashed)
 
 // A file of another size than expected is refused before anything is copied, and one that turns out to
 // hold more (it grows meanwhile, or says less than it holds) once one byte more is read: a planted file
-// of any size never fills memory. A change during the copy comes at its first write into memory.
+// of any size never fills memory. A change during the copy comes as the memory file for it is made,
+// once the size has been found right.
 TEST(FileDigest, FileOfAnotherSizeIsRefusedAfterAtMostOneByteMore)
 {
     TempFolder folder;
@@ -143,33 +144,35 @@ TEST(FileDigest, FileOfAnotherSizeIsRefusedAfterAtMostOneByteMore)
         const char* what;
         std::string source;
         int64_t expectedSize;
-        // Done to the source at the first write into the copy.
+        // Done to the source as the memory file for the copy is made.
         std::function<void()> change;
         std::string failure;
         int64_t mostRead;
+        // Whether its size is found right at first, so that a memory file is made for the copy.
+        bool copyBegun;
     };
     const Case cases[] = {
-        {"larger, planted sparse", sparse, 10, {}, "size 67108864, expected 10", 0},
-        {"smaller", small, 10, {}, "size 2, expected 10", 0},
-        {"more bytes than its size says", "/proc/self/status", 0, {}, "size above 0, expected 0", 1},
+        {"larger, planted sparse", sparse, 10, {}, "size 67108864, expected 10", 0, false},
+        {"smaller", small, 10, {}, "size 2, expected 10", 0, false},
+        {"more bytes than its size says", "/proc/self/status", 0, {}, "size above 0, expected 0", 1, true},
         {"grows while copied", changing, kMiB,
          [&changing] { std::ofstream(changing, std::ios::app) << std::string(16 * kMiB, 'g'); },
-         "size above 1048576, expected 1048576", kMiB + 1},
+         "size above 1048576, expected 1048576", kMiB + 1, true},
         {"shrinks while copied", changing, kMiB, [&changing] { std::filesystem::resize_file(changing, 300'000); },
-         "size 300000, expected 1048576", kMiB},
+         "size 300000, expected 1048576", kMiB, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         folder.Write("changing.exe", std::string(kMiB, 'c'));
-        int writes = 0;
+        int memoryFiles = 0;
         SealedCopy copy;
         int64_t read = 0;
         RunWithCallsHeld(
-            {SYS_write},
+            {SYS_memfd_create},
             [&](const HeldCall&) {
-                if (c.change && writes == 0)
+                if (c.change)
                     c.change();
-                ++writes;
+                ++memoryFiles;
                 return 0;
             },
             [&] {
@@ -181,7 +184,7 @@ TEST(FileDigest, FileOfAnotherSizeIsRefusedAfterAtMostOneByteMore)
         EXPECT_TRUE(copy.sizeDiffers);
         EXPECT_EQ(copy.failure, c.failure);
         EXPECT_LE(read, c.mostRead);
-        EXPECT_EQ(writes > 0, static_cast<bool>(c.change)) << "bytes were written into memory (only where the source changed during the copy)";
+        EXPECT_EQ(memoryFiles, c.copyBegun ? 1 : 0);
     }
 }
 

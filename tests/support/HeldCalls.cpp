@@ -56,7 +56,7 @@ int InstallFilter(const CallFilter& filter)
 }
 
 // Answers one held call; false when none was waiting any more (its caller ended), or when it came once
-// `run` had returned (this helper's own, say): such a call goes ahead.
+// `run` had returned: such a call goes ahead.
 bool AnswerOne(int listener, const std::function<int(const HeldCall&)>& answer, const std::atomic<bool>& ran)
 {
     seccomp_notif request{};
@@ -80,7 +80,6 @@ bool AnswerOne(int listener, const std::function<int(const HeldCall&)>& answer, 
 int RunWithCallsHeld(const CallFilter& filter, const std::function<int(const HeldCall&)>& answer,
                      const std::function<void()>& run)
 {
-    const int done = ::eventfd(0, EFD_CLOEXEC);
     std::atomic<bool> ran{false};
     std::promise<int> installed;
     std::thread caller([&] {
@@ -89,8 +88,14 @@ int RunWithCallsHeld(const CallFilter& filter, const std::function<int(const Hel
         if (listener >= 0)
             run();
         ran = true;
+    });
+    // The caller may make held calls after `run` too (a sanitizer's runtime as the thread ends): they are
+    // answered until the thread has ended, which a thread without the filter waits for.
+    const int ended = ::eventfd(0, EFD_CLOEXEC);
+    std::thread joiner([&] {
+        caller.join();
         const uint64_t one = 1;
-        static_cast<void>(::write(done, &one, sizeof one));
+        static_cast<void>(::write(ended, &one, sizeof one));
     });
     const int listener = installed.get_future().get();
     int held = 0;
@@ -98,9 +103,8 @@ int RunWithCallsHeld(const CallFilter& filter, const std::function<int(const Hel
         ADD_FAILURE() << "the system refused the seccomp filter: " << std::strerror(-listener);
         held = -1;
     }
-    // Held calls are answered first; the loop ends once `run` has returned.
     while (listener >= 0) {
-        pollfd waits[2] = {{listener, POLLIN, 0}, {done, POLLIN, 0}};
+        pollfd waits[2] = {{listener, POLLIN, 0}, {ended, POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0 && errno != EINTR)
             break;
         if ((waits[0].revents & POLLIN) != 0)
@@ -108,10 +112,10 @@ int RunWithCallsHeld(const CallFilter& filter, const std::function<int(const Hel
         else if ((waits[1].revents & POLLIN) != 0)
             break;
     }
-    caller.join();
+    joiner.join();
     if (listener >= 0)
         ::close(listener);
-    ::close(done);
+    ::close(ended);
     return held;
 }
 
