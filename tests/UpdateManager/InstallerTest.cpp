@@ -27,6 +27,13 @@ using namespace Vantrel::UpdateManager;
 
 namespace {
 
+std::string Md5Of(const std::string& bytes)
+{
+    Md5 md5;
+    md5.Update(bytes);
+    return md5.HexDigest();
+}
+
 class InstallerRecord : public testing::Test {
 protected:
     void SetUp() override { FreshEngine(logFolder, "update_manager debug\ninstall debug\n"); }
@@ -166,11 +173,9 @@ protected:
     Installer DownloadedRelease(const std::string& bytes, bool silent)
     {
         const std::string path = downloads.Write("setup.exe", bytes);
-        Md5 md5;
-        md5.Update(bytes);
         Installer installer;
         installer.Init("http://server/setup.exe", path, ProductState::Unknown, "0.0", "1.0");
-        installer.SetExpectedFile(static_cast<int64_t>(bytes.size()), md5.HexDigest());
+        installer.SetExpectedFile(static_cast<int64_t>(bytes.size()), Md5Of(bytes));
         installer.SetSilent(silent);
         return installer;
     }
@@ -244,8 +249,6 @@ TEST_F(InstallerRun, InstallerThatDoesNotMatchItsReleaseIsNotRun)
     const std::string released = InstallerScript(downloads, "setup.exe", body);
     const std::string size = std::to_string(released.size());
     const std::string changed = "#!/bin/sh\n" + body + "\n";
-    Md5 md5;
-    md5.Update(released);
     constexpr int64_t kPlantedSize = 64 << 20;
     struct Case {
         const char* what;
@@ -256,7 +259,7 @@ TEST_F(InstallerRun, InstallerThatDoesNotMatchItsReleaseIsNotRun)
         {"file changed after its download", [&](Installer&) { downloads.Write("setup.exe", changed); },
          "size " + std::to_string(changed.size()) + ", expected " + size},
         {"checksum differs", [this](Installer& i) { i.SetExpectedFile(FileSize(installer_path), "0123"); },
-         "checksum " + md5.HexDigest() + ", expected 0123"},
+         "checksum " + Md5Of(released) + ", expected 0123"},
         {"no checksum known", [this](Installer& i) { i.SetExpectedFile(FileSize(installer_path), ""); },
          "the release has no checksum"},
         {"planted large file with its confirm file",
@@ -383,8 +386,6 @@ TEST_F(InstallerRun, WriteIntoTheCopyAtItsSealNeverRuns)
     const std::string evil = "#!/bin/sh\necho evil >> \"" + marker + "\"\nexit 0\n#";
     const std::string body = "echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(4096, 'x');
     const std::string released = InstallerScript(downloads, "setup.exe", body);
-    Md5 written;
-    written.Update(evil + released.substr(evil.size()));
     struct Case {
         const char* how;
         // Writes `evil` into the copy; answers the mapping to undo once the install is over, or null.
@@ -397,8 +398,8 @@ TEST_F(InstallerRun, WriteIntoTheCopyAtItsSealNeverRuns)
              EXPECT_EQ(::pwrite(copy, evil.data(), evil.size(), 0), static_cast<ssize_t>(evil.size()));
              return nullptr;
          },
-         "Installer " + installer_path + " does not match its release (checksum " + written.HexDigest() +
-             ", expected " + [&] { Md5 md5; md5.Update(released); return md5.HexDigest(); }() + "): not run\n"},
+         "Installer " + installer_path + " does not match its release (checksum " +
+             Md5Of(evil + released.substr(evil.size())) + ", expected " + Md5Of(released) + "): not run\n"},
         {"shared mapping",
          [&evil](int copy) {
              void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, copy, 0);
