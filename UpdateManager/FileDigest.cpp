@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,13 @@ FileDescriptor MakeExecutableMemoryFile(const std::string& name)
     return FileDescriptor(fd >= 0 || errno != EINVAL ? fd : ::memfd_create(label.c_str(), kFlags));
 }
 
+// The size of the open file; -1 (errno set) when the system cannot tell.
+int64_t SizeOf(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
+}
+
 } // namespace
 
 std::string FileMd5Hex(const std::string& path)
@@ -40,7 +48,7 @@ std::string FileMd5Hex(const std::string& path)
     return read ? md5.HexDigest() : std::string();
 }
 
-SealedCopy SealedCopyWithMd5(const std::string& source, const std::string& procRoot)
+SealedCopy SealedCopyWithMd5(const std::string& source, int64_t expectedSize, const std::string& procRoot)
 {
     SealedCopy copy;
     const auto failed = [&copy](std::string why) {
@@ -48,9 +56,18 @@ SealedCopy SealedCopyWithMd5(const std::string& source, const std::string& procR
         copy.failure = std::move(why);
         return std::move(copy);
     };
+    const auto sizeDiffers = [&](const std::string& size) {
+        copy.sizeDiffers = true;
+        return failed("size " + size + ", expected " + std::to_string(expectedSize));
+    };
     const FileDescriptor input = OpenRegularFile(source, O_RDONLY);
     if (!input.IsValid())
         return failed(SystemErrorText());
+    const int64_t sourceSize = SizeOf(input.Get());
+    if (sourceSize < 0)
+        return failed(SystemErrorText());
+    if (sourceSize != expectedSize)
+        return sizeDiffers(std::to_string(sourceSize));
     const FileDescriptor output = MakeExecutableMemoryFile(source);
     if (!output.IsValid())
         return failed("no memory file: " + SystemErrorText());
@@ -60,8 +77,23 @@ SealedCopy SealedCopyWithMd5(const std::string& source, const std::string& procR
     copy.image = FileDescriptor(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC));
     if (!copy.image.IsValid())
         return failed(procRoot + " is not mounted or not usable (" + SystemErrorText() + ")");
-    if (!ForEachBlock(input.Get(), [&output](std::string_view block) { return WriteAll(output.Get(), block); }))
+    // The source may change while it is copied: exactly the expected bytes are copied, and one more read
+    // tells whether there are more.
+    bool written = true;
+    const bool whole = ForEachBlock(input.Get(), [&](std::string_view block) {
+        written = WriteAll(output.Get(), block);
+        return written;
+    }, expectedSize);
+    if (!written)
         return failed(SystemErrorText());
+    if (!whole) {
+        const int64_t nowSize = SizeOf(input.Get());
+        return nowSize >= 0 && nowSize != expectedSize ? sizeDiffers(std::to_string(nowSize)) : failed(SystemErrorText());
+    }
+    char beyond = 0;
+    const ssize_t more = ::read(input.Get(), &beyond, 1);
+    if (more != 0)
+        return more > 0 ? sizeDiffers("above " + std::to_string(expectedSize)) : failed(SystemErrorText());
     // Any program of the user can write into the copy through /proc until it is sealed (and a writable
     // mapping of it makes the seal fail): so only the sealed bytes are hashed.
     constexpr int kSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
@@ -75,6 +107,9 @@ SealedCopy SealedCopyWithMd5(const std::string& source, const std::string& procR
     });
     if (!hashed || ::lseek(copy.image.Get(), 0, SEEK_SET) != 0)
         return failed(SystemErrorText());
+    // Resized through /proc before its seal.
+    if (copy.size != expectedSize)
+        return sizeDiffers(std::to_string(copy.size));
     copy.md5 = md5.HexDigest();
     return copy;
 }

@@ -134,16 +134,23 @@ void Installer::SetExpectedFile(int64_t size, const std::string& checksum)
 // memory and hashed there, and exactly the copy that matched the release runs, started from there.
 bool Installer::RunCheckedCopy() const
 {
-    const SealedCopy copy = SealedCopyWithMd5(mPath.string());
+    const std::string path = mPath.string();
+    const auto refuse = [&path](const std::string& difference) {
+        CLog::Error(kInstallCategory, "Installer ", path, " does not match its release (", difference, "): not run");
+        return false;
+    };
+    if (mExpectedChecksum.empty())
+        return refuse("the release has no checksum");
+    const SealedCopy copy = SealedCopyWithMd5(path, mExpectedSize);
+    if (copy.sizeDiffers)
+        return refuse(copy.failure);
     if (!copy.image.IsValid()) {
-        CLog::Error(kInstallCategory, "Can't copy installer ", mPath.string(), ": ", copy.failure, ": not run");
+        CLog::Error(kInstallCategory, "Can't copy installer ", path, ": ", copy.failure, ": not run");
         return false;
     }
-    const bool matches = !mExpectedChecksum.empty() && copy.size == mExpectedSize && copy.md5 == mExpectedChecksum;
-    if (!matches)
-        CLog::Error(kInstallCategory, "Installer ", mPath.string(), " does not match its release (size ", copy.size,
-                    ", expected ", mExpectedSize, "): not run");
-    return matches && SpawnInstaller(copy.image.Get(), mPath.string(), mSilent);
+    if (copy.md5 != mExpectedChecksum)
+        return refuse("checksum " + copy.md5 + ", expected " + mExpectedChecksum);
+    return SpawnInstaller(copy.image.Get(), path, mSilent);
 }
 
 void Installer::Install()

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -45,13 +47,50 @@ struct ChildStart {
     // Whether kImageDescriptor stays open in the program.
     bool keepImage = false;
     char* const* argv = nullptr;
+    // Every descriptor the caller can hold lies below this number.
+    int descriptorLimit = 0;
 };
+
+// The number below which the caller's descriptors lie: the soft limit on open files, which no new
+// descriptor may reach. An unlimited or huge limit (some containers) is cut at the kernel's default
+// ceiling, so that closing one by one below it stays within about a second.
+int DescriptorLimit()
+{
+    constexpr rlim_t kCeiling = rlim_t{1} << 20;
+    struct rlimit limit {};
+    return static_cast<int>(::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min(limit.rlim_cur, kCeiling) : kCeiling);
+}
 
 [[noreturn]] void ReportAndExit(int report)
 {
     const int error = errno;
     static_cast<void>(::write(report, &error, sizeof error));
     ::_exit(127);
+}
+
+// Closes every descriptor from `first` on. Where close_range is missing (kernels before 5.9) or refused
+// (a seccomp profile older than the call), one by one below `limit`.
+void CloseDescriptorsFrom(int first, int limit)
+{
+    if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0)
+        return;
+    for (int fd = first; fd < limit; ++fd)
+        ::close(fd);
+}
+
+// A signal that arrives once the caller's mask is restored must not run one of the caller's handlers in
+// the child: each handled signal gets its default action first, as posix_spawn does. Ignored ones stay
+// ignored, as an exec keeps them.
+void ResetHandledSignals()
+{
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction action {};
+        if (::sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN)
+            continue;
+        action = {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(number, &action, nullptr);
+    }
 }
 
 // In the child: the standard descriptors stay, the image becomes kImageDescriptor, every other one is
@@ -69,8 +108,10 @@ struct ChildStart {
     } else {
         ::close(kImageDescriptor);
     }
-    if (::dup3(report, kReportDescriptor, O_CLOEXEC) < 0 || ::close_range(kReportDescriptor + 1, ~0U, 0) != 0)
+    if (::dup3(report, kReportDescriptor, O_CLOEXEC) < 0)
         ReportAndExit(report);
+    CloseDescriptorsFrom(kReportDescriptor + 1, start.descriptorLimit);
+    ResetHandledSignals();
     ::sigprocmask(SIG_SETMASK, &signalMask, nullptr);
     if (start.program != nullptr)
         ::execve(start.program, start.argv, environ);
@@ -89,9 +130,10 @@ int ReportedStartError(int reportPipe)
     return count == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
-ProgramRun StartAndWait(const ChildStart& start)
+ProgramRun StartAndWait(ChildStart start)
 {
     ProgramRun run;
+    start.descriptorLimit = DescriptorLimit();
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         run.startError = errno;

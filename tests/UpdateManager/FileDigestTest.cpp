@@ -1,14 +1,19 @@
 #include "BackgroundMd5.h"
 #include "FileDigest.h"
+#include "Md5.h"
+#include "support/HeldCalls.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 using namespace Vantrel::Testing;
@@ -56,26 +61,131 @@ TEST(FileDigest, OnlyRegularFilesAreHashed)
     EXPECT_EQ(FileMd5Hex("/dev/zero"), "");
 }
 
-// The copy holds exactly the hashed bytes and can be changed by nobody: not through its descriptor, not
-// by a writable descriptor opened anew.
+// Counts the bytes that this thread reads from its construction on, as the kernel counts them.
+class BytesReadByThisThread {
+public:
+    BytesReadByThisThread()
+    {
+        const int64_t counted = Counted();
+        mStart = counted + mLastRead;
+    }
+    // Those read since the construction, without the reads of the count itself.
+    int64_t Count() { return Counted() - mStart; }
+
+private:
+    // The kernel's count before this read of it.
+    int64_t Counted()
+    {
+        const std::string counts = ReadFile("/proc/thread-self/io");
+        mLastRead = static_cast<int64_t>(counts.size());
+        const std::size_t at = counts.find("rchar: ");
+        EXPECT_NE(at, std::string::npos) << counts;
+        return at == std::string::npos ? 0 : std::stoll(counts.substr(at + 7));
+    }
+
+    int64_t mLastRead = 0;
+    int64_t mStart = 0;
+};
+
+// The copy holds exactly the hashed bytes and can be changed by nobody: not by a write that comes at the
+// last moment before the seal, not through its descriptor, not by a writable descriptor opened anew.
 TEST(FileDigest, SealedCopyHoldsExactlyTheBytesItHashed)
 {
     TempFolder folder;
     const std::string content(3 * 256 * 1024 + 5, 'x');
     const std::string source = folder.Write("installer.exe", content);
-    const SealedCopy copy = SealedCopyWithMd5(source);
+    SealedCopy copy;
+    // A program of the same user writes into the copy through /proc while the seal is being asked for.
+    bool wrote = false;
+    const int held = RunWithCallsHeld(
+        {SYS_fcntl, 1, F_ADD_SEALS},
+        [&wrote](const HeldCall& call) {
+            const std::string copyInMemory = "/proc/" + std::to_string(call.caller) + "/fd/" + std::to_string(call.arguments[0]);
+            const FileDescriptor writer(::open(copyInMemory.c_str(), O_WRONLY));
+            wrote = ::pwrite(writer.Get(), "y", 1, 0) == 1;
+            return 0;
+        },
+        [&] { copy = SealedCopyWithMd5(source, static_cast<int64_t>(content.size())); });
+    ASSERT_EQ(held, 1);
+    ASSERT_TRUE(wrote);
     ASSERT_TRUE(copy.image.IsValid()) << copy.failure;
-    EXPECT_EQ(copy.md5, FileMd5Hex(source));
-    EXPECT_EQ(copy.size, static_cast<int64_t>(content.size()));
     const std::string self = "/proc/self/fd/" + std::to_string(copy.image.Get());
-    EXPECT_EQ(ReadFile(self), content);
-    EXPECT_EQ(::write(copy.image.Get(), "y", 1), -1);
+    const std::string written = "y" + content.substr(1);
+    EXPECT_EQ(ReadFile(self), written);
+    Md5 md5;
+    md5.Update(written);
+    EXPECT_EQ(copy.md5, md5.HexDigest()) << "the digest is of the sealed bytes";
+    EXPECT_EQ(copy.size, static_cast<int64_t>(content.size()));
+    EXPECT_EQ(::write(copy.image.Get(), "z", 1), -1);
     const FileDescriptor writable(::open(self.c_str(), O_WRONLY));
     if (writable.IsValid()) {
-        EXPECT_EQ(::pwrite(writable.Get(), "y", 1, 0), -1);
+        EXPECT_EQ(::pwrite(writable.Get(), "z", 1, 0), -1);
         EXPECT_EQ(::ftruncate(writable.Get(), 0), -1);
     }
-    EXPECT_EQ(ReadFile(self), content);
+    EXPECT_EQ(ReadFile(self), written);
+}
+
+// A file of another size than expected is refused before anything is copied, and one that turns out to
+// hold more (it grows meanwhile, or says less than it holds) once one byte more is read: a planted file
+// of any size never fills memory. A change during the copy comes as the memory file for it is made,
+// once the size has been found right.
+TEST(FileDigest, FileOfAnotherSizeIsRefusedAfterAtMostOneByteMore)
+{
+    TempFolder folder;
+    constexpr int64_t kMiB = 1 << 20;
+    const std::string sparse = folder / "sparse.exe";
+    {
+        const FileDescriptor file(::open(sparse.c_str(), O_WRONLY | O_CREAT, 0600));
+        ASSERT_EQ(::ftruncate(file.Get(), 64 * kMiB), 0);
+    }
+    const std::string small = folder.Write("small.exe", "MZ");
+    const std::string changing = folder / "changing.exe";
+    struct Case {
+        const char* what;
+        std::string source;
+        int64_t expectedSize;
+        // Done to the source as the memory file for the copy is made.
+        std::function<void()> change;
+        std::string failure;
+        int64_t mostRead;
+        // Whether its size is found right at first, so that a memory file is made for the copy.
+        bool copyBegun;
+    };
+    const Case cases[] = {
+        {"larger, planted sparse", sparse, 10, {}, "size 67108864, expected 10", 0, false},
+        {"smaller", small, 10, {}, "size 2, expected 10", 0, false},
+        {"more bytes than its size says", "/proc/self/status", 0, {}, "size above 0, expected 0", 1, true},
+        {"grows while copied", changing, kMiB,
+         [&changing] { std::ofstream(changing, std::ios::app) << std::string(16 * kMiB, 'g'); },
+         "size above 1048576, expected 1048576", kMiB + 1, true},
+        {"shrinks while copied", changing, kMiB, [&changing] { std::filesystem::resize_file(changing, 300'000); },
+         "size 300000, expected 1048576", kMiB, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("changing.exe", std::string(kMiB, 'c'));
+        int memoryFiles = 0;
+        SealedCopy copy;
+        int64_t read = 0;
+        RunWithCallsHeld(
+            {SYS_memfd_create},
+            [&](const HeldCall&) {
+                if (c.change)
+                    c.change();
+                ++memoryFiles;
+                return 0;
+            },
+            [&] {
+                BytesReadByThisThread bytesRead;
+                copy = SealedCopyWithMd5(c.source, c.expectedSize);
+                read = bytesRead.Count();
+            });
+        EXPECT_FALSE(copy.image.IsValid());
+        EXPECT_TRUE(copy.sizeDiffers);
+        EXPECT_EQ(copy.failure, c.failure);
+        EXPECT_LE(read, c.mostRead);
+        EXPECT_EQ(memoryFiles, c.copyBegun ? 1 : 0);
+    }
 }
 
 // No copy: the reason names what is missing, the source or the /proc through which the copy is handed on.
@@ -93,8 +203,9 @@ TEST(FileDigest, SealedCopyThatCannotBeMadeSaysWhy)
         {source, folder / "proc", folder / "proc" + " is not mounted or not usable (No such file or directory)"},
     };
     for (const Case& c : cases) {
-        const SealedCopy copy = SealedCopyWithMd5(c.source, c.procRoot);
+        const SealedCopy copy = SealedCopyWithMd5(c.source, 2, c.procRoot);
         EXPECT_FALSE(copy.image.IsValid()) << c.failure;
+        EXPECT_FALSE(copy.sizeDiffers);
         EXPECT_EQ(copy.failure, c.failure);
     }
 }

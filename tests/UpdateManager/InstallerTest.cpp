@@ -2,6 +2,7 @@
 #include "FileDigest.h"
 #include "Installer.h"
 #include "Md5.h"
+#include "support/HeldCalls.h"
 #include "support/InstallerScripts.h"
 #include "support/LogTestSupport.h"
 #include "support/WaitUntil.h"
@@ -11,9 +12,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +26,13 @@ using namespace Vantrel::Testing;
 using namespace Vantrel::UpdateManager;
 
 namespace {
+
+std::string Md5Of(const std::string& bytes)
+{
+    Md5 md5;
+    md5.Update(bytes);
+    return md5.HexDigest();
+}
 
 class InstallerRecord : public testing::Test {
 protected:
@@ -163,11 +173,9 @@ protected:
     Installer DownloadedRelease(const std::string& bytes, bool silent)
     {
         const std::string path = downloads.Write("setup.exe", bytes);
-        Md5 md5;
-        md5.Update(bytes);
         Installer installer;
         installer.Init("http://server/setup.exe", path, ProductState::Unknown, "0.0", "1.0");
-        installer.SetExpectedFile(static_cast<int64_t>(bytes.size()), md5.HexDigest());
+        installer.SetExpectedFile(static_cast<int64_t>(bytes.size()), Md5Of(bytes));
         installer.SetSilent(silent);
         return installer;
     }
@@ -233,24 +241,50 @@ TEST_F(InstallerRun, VanishedInstallerNeedsAnUpdate)
               std::string::npos);
 }
 
+// What differs from the release is said, and nothing runs; a planted file of another size, however large
+// and whatever its confirm file says, is refused before it is copied.
 TEST_F(InstallerRun, InstallerThatDoesNotMatchItsReleaseIsNotRun)
 {
+    const std::string body = "touch '" + downloads / "ran" + "'";
+    const std::string released = InstallerScript(downloads, "setup.exe", body);
+    const std::string size = std::to_string(released.size());
+    const std::string changed = "#!/bin/sh\n" + body + "\n";
+    constexpr int64_t kPlantedSize = 64 << 20;
     struct Case {
         const char* what;
         std::function<void(Installer&)> change;
+        std::string difference;
     };
     const Case cases[] = {
-        {"file changed after its download", [this](Installer&) { downloads.Write("setup.exe", "#!/bin/sh\ntouch '" + downloads / "ran" + "'\n"); }},
-        {"checksum differs", [this](Installer& i) { i.SetExpectedFile(FileSize(installer_path), "0123"); }},
-        {"no checksum known", [this](Installer& i) { i.SetExpectedFile(FileSize(installer_path), ""); }},
+        {"file changed after its download", [&](Installer&) { downloads.Write("setup.exe", changed); },
+         "size " + std::to_string(changed.size()) + ", expected " + size},
+        {"checksum differs", [this](Installer& i) { i.SetExpectedFile(FileSize(installer_path), "0123"); },
+         "checksum " + Md5Of(released) + ", expected 0123"},
+        {"no checksum known", [this](Installer& i) { i.SetExpectedFile(FileSize(installer_path), ""); },
+         "the release has no checksum"},
+        {"planted large file with its confirm file",
+         [this](Installer& i) {
+             std::filesystem::resize_file(installer_path, kPlantedSize);
+             WriteConfirmFile(confirm_path, kPlantedSize, "0123");
+             i.RefreshState("0.0", "1.0");
+             EXPECT_EQ(i.GetState(), ProductState::InstallerAvailable);
+         },
+         "size " + std::to_string(kPlantedSize) + ", expected " + size},
     };
     for (const Case& c : cases) {
-        Installer installer = Downloaded("touch '" + downloads / "ran" + "'", true);
+        Installer installer = Downloaded(body, true);
         c.change(installer);
         installer.Install();
         EXPECT_EQ(installer.GetState(), ProductState::Error) << c.what;
         EXPECT_FALSE(std::filesystem::exists(downloads / "ran")) << c.what;
+        std::filesystem::remove(confirm_path);
     }
+    EndEngine();
+    for (const Case& c : cases)
+        EXPECT_NE(output.Text().find("| error  | Installer " + installer_path + " does not match its release (" +
+                                     c.difference + "): not run\n"),
+                  std::string::npos)
+            << c.what << '\n' << output.Text();
 }
 
 // The download rewritten in place once its copy is sealed, while the copy is checked and run: the run is
@@ -344,6 +378,91 @@ TEST_F(InstallerRun, WritesIntoTheCopyInMemoryNeverRun)
     }
 }
 
+// A program of the same user that writes into the copy in memory at the last moment before its seal never
+// gets its bytes run: a write through a descriptor is checked with the rest and differs from the release,
+// and a shared mapping that could write on makes the seal fail.
+TEST_F(InstallerRun, WriteIntoTheCopyAtItsSealNeverRuns)
+{
+    const std::string evil = "#!/bin/sh\necho evil >> \"" + marker + "\"\nexit 0\n#";
+    const std::string body = "echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(4096, 'x');
+    const std::string released = InstallerScript(downloads, "setup.exe", body);
+    struct Case {
+        const char* how;
+        // Writes `evil` into the copy; answers the mapping to undo once the install is over, or null.
+        std::function<void*(int copy)> write;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"descriptor",
+         [&evil](int copy) {
+             EXPECT_EQ(::pwrite(copy, evil.data(), evil.size(), 0), static_cast<ssize_t>(evil.size()));
+             return nullptr;
+         },
+         "Installer " + installer_path + " does not match its release (checksum " +
+             Md5Of(evil + released.substr(evil.size())) + ", expected " + Md5Of(released) + "): not run\n"},
+        {"shared mapping",
+         [&evil](int copy) {
+             void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, copy, 0);
+             EXPECT_NE(page, MAP_FAILED);
+             if (page == MAP_FAILED)
+                 return static_cast<void*>(nullptr);
+             std::memcpy(page, evil.data(), evil.size());
+             return page;
+         },
+         "Can't copy installer " + installer_path + ": can't seal the copy (Device or resource busy): not run\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::filesystem::remove(marker);
+        Installer installer = Downloaded(body, true);
+        void* mapping = nullptr;
+        const int held = RunWithCallsHeld(
+            {SYS_fcntl, 1, F_ADD_SEALS},
+            [&](const HeldCall& call) {
+                const std::string copy = "/proc/" + std::to_string(call.caller) + "/fd/" + std::to_string(call.arguments[0]);
+                const FileDescriptor writer(::open(copy.c_str(), O_RDWR));
+                EXPECT_TRUE(writer.IsValid());
+                mapping = c.write(writer.Get());
+                return 0;
+            },
+            [&] { installer.Install(); });
+        if (mapping != nullptr)
+            ::munmap(mapping, 4096);
+        EXPECT_EQ(held, 1);
+        EXPECT_EQ(Ran(), "");
+        EXPECT_EQ(installer.GetState(), ProductState::Error);
+    }
+    EndEngine();
+    for (const Case& c : cases)
+        EXPECT_NE(output.Text().find("| error  | " + c.line), std::string::npos) << c.how << '\n' << output.Text();
+}
+
+// Where the system has no close_range (kernels before 5.9) or refuses it (a seccomp profile older than the
+// call), both kinds of installer start all the same.
+TEST_F(InstallerRun, StartsWhereCloseRangeIsMissingOrRefused)
+{
+    struct Kind {
+        const char* what;
+        std::function<Installer()> download;
+    };
+    const Kind kinds[] = {
+        {"script", [this] { return Downloaded("exit 0", true); }},
+        {"executable", [this] { return DownloadedRelease(ReadFile("/bin/true"), true); }},
+    };
+    for (const int error : {ENOSYS, EPERM}) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.what) + ", close_range: " + std::strerror(error));
+            Installer installer = kind.download();
+            const int refused = RunWithCallsHeld({SYS_close_range}, [error](const HeldCall&) { return error; },
+                                                 [&] { installer.Install(); });
+            EXPECT_EQ(refused, 1);
+            EXPECT_EQ(installer.GetState(), ProductState::InstallComplete);
+        }
+    }
+    EndEngine();
+    EXPECT_EQ(output.Text().find("Failed to start installer"), std::string::npos) << output.Text();
+}
+
 // A program of the same user that renames its own file over the download, again and again while
 // installs run, never gets its bytes run: the start does not go by the file's name.
 TEST_F(InstallerRun, FileRenamedOverTheDownloadNeverRuns)
@@ -387,7 +506,7 @@ TEST_F(InstallerRun, ProgramThatOutlivesTheInstallerHoldsNoImage)
 TEST_F(InstallerRun, ProgramThatCannotStartFails)
 {
     const std::string notAProgram = downloads.Write("garbage.exe", "\x7f" "ELF not really");
-    const SealedCopy copy = SealedCopyWithMd5(notAProgram);
+    const SealedCopy copy = SealedCopyWithMd5(notAProgram, FileSize(notAProgram));
     ASSERT_TRUE(copy.image.IsValid()) << copy.failure;
     EXPECT_FALSE(Installer::SpawnInstaller(copy.image.Get(), notAProgram, true));
     EXPECT_FALSE(Installer::SpawnInstaller(-1, downloads / "closed.exe", true));
