@@ -66,6 +66,20 @@ void SendUpwardDrag(Display* display, Window window, int x, int y, int distance)
     XFlush(display);
 }
 
+// A live display keeps sending events. JUCE reads its connection only when the descriptor turns readable,
+// so events that one of its own X calls pulled in meanwhile wait in Xlib's queue until the next one comes:
+// a harmless message to the editor's window stands in for that traffic while the test waits.
+void SendHarmlessEvent(Display* display, Window window)
+{
+    XEvent event{};
+    event.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.format = 32;
+    event.xclient.message_type = XInternAtom(display, "VANTREL_TEST_TRAFFIC", False);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
 void SaveScreenshot(XImage& image, int width, int height, const std::string& path)
 {
     std::ofstream out(path, std::ios::binary);
@@ -137,8 +151,10 @@ void DragFirstControl(HalvionSession& session, Display* display, Window window, 
     auto released = [&] { return edits.size() > before && edits.back().what + edits.back().id == "release0"; };
     SendUpwardDrag(display, editor, 67, 110, 60);
     const auto editEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!released() && std::chrono::steady_clock::now() < editEnd)
+    while (!released() && std::chrono::steady_clock::now() < editEnd) {
         Serve(session);
+        SendHarmlessEvent(display, editor);
+    }
     ASSERT_TRUE(released()) << "the dragged control was released";
     EXPECT_EQ(edits[before].what + edits[before].id, "touch0");
     EXPECT_EQ(session.owner.editThreads, std::set{mainThread}) << "every edit came on the host's main thread";
