@@ -19,8 +19,9 @@
 //
 // Each open frame offers a run loop that no other open frame offers. A new frame reuses a run loop whose
 // frame has gone and through which nothing is registered any more (its editor has closed and let go of
-// what it served), so that opening editors one after another makes no new ones. What the editors left registered is unregistered when the module's last
-// frame goes, when its last host goes, and when the record is freed.
+// what it served), so that opening editors one after another makes no new ones. What the editors left
+// registered is unregistered when the module's last frame goes, when its last host goes, and when the
+// record is freed.
 class CModuleRunLoops final {
 public:
     // The record of the module file `moduleFile`, held for one more host, which acquires it before it
