@@ -21,20 +21,30 @@ public:
     void addTimer(Timer* timer);
     void removeTimer(Timer* timer);
 
-    // Registered objects are not owned; whoever registers them unregisters them before they go. `owner`
-    // notes who registered them (a run loop that a plug-in was handed), for the clean-up after that owner;
-    // unregistering a handler removes it whoever registered it, so that none is called after its plug-in
-    // let it go, also through another run loop than the one it registered through.
-    tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd, const void* owner = nullptr);
-    tresult unregisterEventHandler(Linux::IEventHandler* handler);
-    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds, const void* owner = nullptr);
-    tresult unregisterTimer(Linux::ITimerHandler* handler);
-    // Every descriptor and timer registered with that owner.
-    void unregisterAll(const void* owner);
-    bool registeredBy(const void* owner) const;
+    // Who registers a handler: the run loop (one handed to a plug-in) that the call came through, and the
+    // module whose run loops it belongs to. Both are null for what the host registers itself.
+    struct Registrant {
+        const void* runLoop;
+        const void* module;
+    };
+
+    // Registered objects are not owned; whoever registers them unregisters them before they go.
+    // A run loop holds at most one timer of a handler, and each descriptor of a handler once: registering
+    // a timer again through it sets the new interval. Unregistering a handler removes what the calling run
+    // loop registered of it (every descriptor); only when that is nothing does it remove what the other
+    // run loop of the same module that registered it first did, since a plug-in may keep one frame's run
+    // loop and unregister through it what it registered through another. Other modules' stay.
+    tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd, Registrant by = {});
+    tresult unregisterEventHandler(Linux::IEventHandler* handler, Registrant by = {});
+    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds, Registrant by = {});
+    tresult unregisterTimer(Linux::ITimerHandler* handler, Registrant by = {});
+    // Every descriptor and timer registered through that run loop.
+    void unregisterAll(const void* runLoop);
+    bool registeredBy(const void* runLoop) const;
 
     // Waits at most maxWait for a registered descriptor to become readable, then serves the ready
-    // descriptors and every timer that is due. Returns the number of callbacks made.
+    // descriptors (a handler once for each of its descriptors, however many run loops registered it) and
+    // every timer that is due. Returns the number of callbacks made.
     int dispatch(std::chrono::milliseconds maxWait);
 
     bool empty() const { return mTimers.empty() && mHandlers.empty() && mTimerHandlers.empty(); }
@@ -44,11 +54,11 @@ private:
     struct DescriptorEntry {
         Linux::IEventHandler* handler;
         Linux::FileDescriptor fd;
-        const void* owner;
+        Registrant by;
     };
     struct TimerHandlerEntry {
         Linux::ITimerHandler* handler;
-        const void* owner;
+        Registrant by;
         Clock::duration interval;
         Clock::time_point due;
     };

@@ -21,22 +21,22 @@ void CEditorRunLoop::UnregisterAll()
 
 tresult PLUGIN_API CEditorRunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
 {
-    return HostMainLoop::instance().registerEventHandler(handler, fd, this);
+    return HostMainLoop::instance().registerEventHandler(handler, fd, mRegistrant);
 }
 
 tresult PLUGIN_API CEditorRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
 {
-    return HostMainLoop::instance().unregisterEventHandler(handler);
+    return HostMainLoop::instance().unregisterEventHandler(handler, mRegistrant);
 }
 
 tresult PLUGIN_API CEditorRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
 {
-    return HostMainLoop::instance().registerTimer(handler, milliseconds, this);
+    return HostMainLoop::instance().registerTimer(handler, milliseconds, mRegistrant);
 }
 
 tresult PLUGIN_API CEditorRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 {
-    return HostMainLoop::instance().unregisterTimer(handler);
+    return HostMainLoop::instance().unregisterTimer(handler, mRegistrant);
 }
 
 tresult PLUGIN_API CEditorRunLoop::queryInterface(const TUID iid, void** obj)

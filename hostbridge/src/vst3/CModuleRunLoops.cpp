@@ -80,7 +80,7 @@ CEditorRunLoop& CModuleRunLoops::OpenFrame()
         return !offered.byOpenFrame && !offered.runLoop->HasRegistrations();
     });
     if (free == mRunLoops.end())
-        free = mRunLoops.insert(mRunLoops.end(), Offered{std::make_unique<CEditorRunLoop>(), false});
+        free = mRunLoops.insert(mRunLoops.end(), Offered{std::make_unique<CEditorRunLoop>(*this), false});
     free->byOpenFrame = true;
     return *free->runLoop;
 }

@@ -181,6 +181,36 @@ TEST(EditorKeptRunLoop, ServesTwoEditorsOpenAtOnceEachUntilItCloses)
     EXPECT_EQ(second.synth.CountOf("view timer"), 3) << "no timer of a closed editor";
 }
 
+// Two editors of one module open at once, each registering the module's one timer handler through its frame's
+// run loop and unregistering it through that run loop when it is removed: the editor still open keeps
+// its timer, whichever closes first, and each unregistration finds its own.
+TEST(Editor, AModuleWideTimerStaysServedThroughTheEditorStillOpen)
+{
+    for (const bool firstClosesFirst : {true, false}) {
+        SCOPED_TRACE(firstClosesFirst ? "the first closes first" : "the second closes first");
+        HostFixture first("view_timer=module");
+        HostFixture second("view_timer=module");
+        RecordingViewContainer firstContainer(AAX_eViewContainer_Type_X11Window, kWindow);
+        RecordingViewContainer secondContainer(AAX_eViewContainer_Type_X11Window, kWindow);
+        ScriptedSynthSession& log = first.synth;
+        log.ClearLog();
+        first.host->CreateGUI(&firstContainer);
+        second.host->CreateGUI(&secondContainer);
+        ServeWhenDue(*first.host);
+        EXPECT_EQ(log.CountOf("module timer"), 2) << "once through each editor's run loop\n" << log.Log();
+
+        CFakeHostVST3& closing = *(firstClosesFirst ? first : second).host;
+        CFakeHostVST3& open = *(firstClosesFirst ? second : first).host;
+        closing.CloseEditor();
+        ServeWhenDue(open);
+        EXPECT_EQ(log.CountOf("module timer"), 3) << "still served for the open editor\n" << log.Log();
+        open.CloseEditor();
+        ServeWhenDue(open);
+        EXPECT_EQ(log.CountOf("module timer"), 3) << "no editor open";
+        EXPECT_EQ(log.CountOf("view unregisters timer result=0"), 2) << log.Log();
+    }
+}
+
 struct SilentHandler : Steinberg::Linux::IEventHandler, Steinberg::Linux::ITimerHandler {
     void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor) override {}
     void PLUGIN_API onTimer() override {}

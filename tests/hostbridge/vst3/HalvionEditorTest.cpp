@@ -216,27 +216,32 @@ TEST_F(HalvionEditor, OpensInOurWindowPaintsEditsAndClosesOnTheMainThread)
     EXPECT_TRUE(SetFirstControl(session)) << "the drag set the control's value";
 }
 
-// Two instances with their editors open at once: when the first closes, the second is still served, paints
-// and takes a drag.
-TEST_F(HalvionEditor, TheSecondOfTwoEditorsStaysServedWhenTheFirstCloses)
+// Two instances with their editors open at once: when one closes, whichever it is, the other is still
+// served, paints and takes a drag.
+TEST_F(HalvionEditor, TheEditorStillOpenStaysServedWhicheverOfTwoClosesFirst)
 {
-    HalvionSession first;
-    HalvionSession second;
     const Window secondWindow = Vantrel::Testing::CreateOffscreenWindow(display, 480, 200);
-    {
+    for (const bool firstClosesFirst : {true, false}) {
+        SCOPED_TRACE(firstClosesFirst ? "the first closes first" : "the second closes first");
+        HalvionSession first;
+        HalvionSession second;
         RecordingViewContainer firstContainer = ContainerOf(window);
         RecordingViewContainer secondContainer = ContainerOf(secondWindow);
         OpenEditor(first, firstContainer);
         OpenEditor(second, secondContainer);
         WaitUntilPainted(first, display, window, "");
         WaitUntilPainted(second, display, secondWindow, "");
-        EXPECT_NO_THROW(first.host->CloseEditor());
-        EXPECT_TRUE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the second editor is still served";
-        DragFirstControl(second, display, secondWindow, secondContainer);
-        EXPECT_TRUE(SetFirstControl(second)) << "the drag set the second instance's control";
-        EXPECT_NO_THROW(second.host->CloseEditor());
+
+        HalvionSession& open = firstClosesFirst ? second : first;
+        EXPECT_NO_THROW((firstClosesFirst ? first : second).host->CloseEditor());
+        EXPECT_TRUE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the open editor is still served";
+        const Window openWindow = firstClosesFirst ? secondWindow : window;
+        DragFirstControl(open, display, openWindow, firstClosesFirst ? secondContainer : firstContainer);
+        EXPECT_TRUE(SetFirstControl(open)) << "the drag set the open instance's control";
+        EXPECT_NO_THROW(open.host->CloseEditor());
+        EXPECT_FALSE(Steinberg::HostMainLoop::instance().servesDescriptors())
+            << "the editors left nothing on our run loop";
     }
-    EXPECT_FALSE(Steinberg::HostMainLoop::instance().servesDescriptors()) << "the editors left nothing on our run loop";
     XDestroyWindow(display, secondWindow);
 }
 
