@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 #include "HttpClientTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include "servers/ResourcesServer.h"
 #include "servers/ScriptedServer.h"
@@ -316,7 +317,7 @@ TEST(HttpClient, InterruptEndsAConnectThatGetsNoAnswer)
     WebLog log("error");
     HttpClient client;
     std::thread opening([&] { client.Open(address); });
-    ASSERT_TRUE(port.AwaitConnectInProgress()) << "no connect to the port in progress";
+    ASSERT_TRUE(WaitUntil([&] { return port.ConnectInProgress(); })) << "no connect to the port in progress";
     const auto stop = std::chrono::steady_clock::now();
     client.Interrupt();
     opening.join();

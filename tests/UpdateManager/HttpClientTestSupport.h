@@ -11,12 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace Vantrel::Testing {
 
@@ -109,21 +107,8 @@ public:
 
     std::uint16_t Port() const { return mPort; }
 
-    // Waits until a socket of this process sent its SYN to the port and waits for the answer; false when
-    // none did within ten seconds.
-    bool AwaitConnectInProgress() const
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!ConnectInProgress()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-private:
-    // A line of "/proc/net/tcp" whose remote port is this one and whose state is SYN_SENT (2).
+    // Whether a socket sent its SYN to the port and waits for the answer: a line of "/proc/net/tcp" whose
+    // remote port is this one and whose state is SYN_SENT (2).
     bool ConnectInProgress() const
     {
         std::ifstream table("/proc/net/tcp");
@@ -140,6 +125,7 @@ private:
         return false;
     }
 
+private:
     int mListener;
     int mFiller;
     std::uint16_t mPort = 0;
