@@ -55,8 +55,10 @@ void ReceiveWatch::Watch(int socketDescriptor)
 int ReceiveWatch::Connect(int socketDescriptor, const sockaddr* address, socklen_t length,
                           std::chrono::milliseconds timeout) const
 {
+    // A watch that ended before the connect began shut a socket that was not connected yet, to no effect.
+    const auto connected = [this] { return Ended() == End::None ? 0 : ECANCELED; };
     if (::connect(socketDescriptor, address, length) == 0)
-        return 0;
+        return connected();
     if (errno != EINPROGRESS)
         return errno;
     pollfd waits[] = {{socketDescriptor, POLLOUT, 0}, {mEndSignal, POLLIN, 0}};
@@ -74,7 +76,9 @@ int ReceiveWatch::Connect(int socketDescriptor, const sockaddr* address, socklen
             return ETIMEDOUT;
         int error = 0;
         socklen_t size = sizeof error;
-        return ::getsockopt(socketDescriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
+        if (::getsockopt(socketDescriptor, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+            return errno;
+        return error != 0 ? error : connected();
     }
 }
 
