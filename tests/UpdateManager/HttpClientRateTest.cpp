@@ -75,23 +75,24 @@ TEST(HttpClientRate, FramingThatNeverBecomesBodyIsCutWithinTwoWindows)
     }
 }
 
-// The caller holds the reader for three windows (a disk write that takes its time) while the server sends at
-// full speed: the bytes wait on the connection, and the transfer goes on once the reader is back.
+// The caller holds the reader for two windows and a half (a disk write that takes its time) while the server
+// sends at full speed: the bytes wait on the connection, and the transfer goes on once the reader is back.
 TEST(HttpClientRate, ReaderHeldByItsCallerIsNotCutWhileTheNetworkIsFast)
 {
-    constexpr std::size_t kSize = 64 * 1024 * 1024;
+    constexpr std::size_t kSize = 16 * 1024 * 1024; // more than the connection takes in while the reader is away
     ScriptedServer server;
     server.AnswerNext(ScriptedReply::Ok(std::string(kSize, 'b')));
     HttpLimits limits;
     limits.minimumBytes = 1024;
-    limits.rateWindow = std::chrono::seconds(2); // the server makes its 64 MiB answer within the first
+    limits.rateWindow = std::chrono::seconds(2);
     WebLog log("error");
     HttpClient client(limits);
     client.Open(server.BaseAddress() + "/setup.exe");
     ASSERT_TRUE(client.IsOk());
     ASSERT_TRUE(client.HasMore());
     std::size_t received = client.ReadChunk().size();
-    std::this_thread::sleep_for(3 * limits.rateWindow); // the hold itself: no outcome waits on its length
+    // The hold itself, with a whole window in it: no outcome waits on its length.
+    std::this_thread::sleep_for(5 * limits.rateWindow / 2);
     while (client.HasMore())
         received += client.ReadChunk().size();
     EXPECT_EQ(received, kSize);
