@@ -43,11 +43,10 @@ struct HttpLimits {
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     // A connection that brings on fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
     // server that trickles a byte now and then, or sends framing that never becomes body, would otherwise
-    // hold the client for as long as it likes. The bytes of the header and the body count, and the bytes
-    // that reached the connection beyond them up to about one TLS record, so that a record that drips is
-    // cut off as plain bytes are. A window at whose end the caller has the reader (between two chunks) while
-    // bytes wait unread on the connection is not judged. The first window starts before the connect and
-    // takes in the connect, the TLS handshake, the request and the header, which must all be done by its end.
+    // hold the client for as long as it likes (ReceiveWatch says what a window counts, and which window it
+    // does not judge: one in which the caller held the reader). The first window starts before the connect
+    // and takes in the connect, the TLS handshake, the request and the header, which must all be done by its
+    // end.
     int64_t minimumBytes = 1024;
     std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
     // GetJson: the whole query, connect to last byte, and the largest answer it takes.
