@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 #include "HttpClientTestSupport.h"
 
+#include "servers/ResourcesServer.h"
 #include "servers/ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -80,15 +81,16 @@ TEST(HttpClientRate, FramingThatNeverBecomesBodyIsCutWithinTwoWindows)
 TEST(HttpClientRate, ReaderHeldByItsCallerIsNotCutWhileTheNetworkIsFast)
 {
     constexpr std::size_t kSize = 16 * 1024 * 1024; // more than the connection takes in while the reader is away
-    ScriptedServer server;
-    server.AnswerNext(ScriptedReply::Ok(std::string(kSize, 'b')));
+    TempFolder folder;
+    folder.Write("releases/setup.exe", std::string(kSize, 'b'));
+    Vantrel::Servers::ResourcesServer server(folder / "releases"); // streams the file: its header comes at once
     HttpLimits limits;
     limits.minimumBytes = 1024;
     limits.rateWindow = std::chrono::seconds(2);
     WebLog log("error");
     HttpClient client(limits);
-    client.Open(server.BaseAddress() + "/setup.exe");
-    ASSERT_TRUE(client.IsOk());
+    client.Open(server.BaseAddress() + "/downloads/setup.exe");
+    ASSERT_TRUE(client.IsOk()) << log.Text();
     ASSERT_TRUE(client.HasMore());
     std::size_t received = client.ReadChunk().size();
     // The hold itself, with a whole window in it: no outcome waits on its length.
