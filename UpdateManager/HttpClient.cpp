@@ -2,6 +2,7 @@
 
 #include "BoundedJson.h"
 #include "CLog.h"
+#include "ChunkedBody.h"
 #include "HttpAddress.h"
 #include "HttpSession.h"
 #include "ReceiveWatch.h"
@@ -10,6 +11,7 @@
 #include <Poco/Net/HTTPBasicCredentials.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPStream.h>
 #include <Poco/URI.h>
 
 #include <boost/property_tree/json_parser.hpp>
@@ -113,6 +115,8 @@ HttpClient& HttpClient::OpenUntil(const std::string& url, Clock::time_point answ
     const Poco::URI uri(address);
     CLog::Debug(kCategory, "Request URI: ", WithoutUserInfo(uri.toString()));
     EndWatch();
+    mChunked.reset();
+    mWire.reset();
     mSession.reset(); // without keep-alive, every request has a connection of its own
     try {
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, RequestTarget(address),
@@ -163,7 +167,13 @@ void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest&
         mState = TransferState::ConnectionFailed;
         return;
     }
-    mBody = received;
+    if (response.getChunkedTransferEncoding()) {
+        mWire = std::make_unique<Poco::Net::HTTPInputStream>(*mSession);
+        mChunked = std::make_unique<ChunkedBody>(*mWire->rdbuf());
+        mBody = mChunked.get();
+    } else {
+        mBody = received->rdbuf();
+    }
     mStatus = response.getStatus();
     std::ostringstream header;
     response.write(header);
@@ -182,6 +192,7 @@ void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest&
     if (mStatus == Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT)
         ReadRangeStart(response);
     mWatch->CountTaken(static_cast<int64_t>(header.view().size()));
+    mWatch->SetReaderAway(true);
     UpdateProgress();
 }
 
@@ -233,16 +244,15 @@ bool HttpClient::HasMore()
 {
     if (mBody == nullptr)
         return false;
-    // A body of unknown length (none announced, or chunked) is read until its stream ends.
-    const int64_t length = mContentLength;
-    if (length >= 0 && mBytesRead >= length) {
+    if (BodyComplete()) {
         EndTransfer(TransferState::Finished);
         return false;
     }
-    // A body that ends before its announced length was cut off (a dropped connection), not finished:
-    // the caller keeps what came and resumes.
+    // A body that ends before its announced length, or before its last chunk, was cut off (a dropped
+    // connection), not finished: the caller keeps what came and resumes. One of no announced length is read
+    // until its stream ends.
     if (mBodyEnded) {
-        EndTransfer(length >= 0 && mBytesRead < length ? TransferState::Incomplete : TransferState::Finished);
+        EndTransfer(mContentLength >= 0 || mChunked ? TransferState::Incomplete : TransferState::Finished);
         return false;
     }
     if (!mBodyBroken)
@@ -255,6 +265,7 @@ std::string_view HttpClient::ReadChunk()
 {
     if (mBody == nullptr || mBodyBroken)
         return {};
+    mWatch->SetReaderAway(false);
     std::size_t filled = 0;
     const bool received = FillChunk(filled);
     if (filled > 0) {
@@ -268,6 +279,8 @@ std::string_view HttpClient::ReadChunk()
         mBodyEnded = false;
         mBodyBroken = true;
         CloseConnection();
+    } else {
+        mWatch->SetReaderAway(true);
     }
     return {mChunk.data(), filled};
 }
@@ -276,7 +289,7 @@ std::string_view HttpClient::ReadChunk()
 // ends, or bytes have come and the next ones keep it waiting. False when a receive failed.
 bool HttpClient::FillChunk(std::size_t& filled)
 {
-    std::streambuf& body = *mBody->rdbuf();
+    std::streambuf& body = *mBody;
     const auto start = Clock::now();
     try {
         while (filled < mChunk.size()) {
@@ -295,6 +308,9 @@ bool HttpClient::FillChunk(std::size_t& filled)
             mWatch->CountTaken(taken);
             filled += static_cast<std::size_t>(taken);
         }
+    } catch (const BadChunkFraming& error) {
+        CLog::Error(kCategory, "Bad chunked body: ", error.what());
+        return false;
     } catch (const std::exception& error) {
         CLog::Debug(kCategory, "Receive failed: ", ExceptionText(error));
         return false;
@@ -358,6 +374,13 @@ void HttpClient::UpdateProgress()
 bool HttpClient::ExpectedEndReached() const
 {
     return mContentLength >= 0 && mPosition >= mTotalSize;
+}
+
+// The body's announced length read, or its last chunk.
+bool HttpClient::BodyComplete() const
+{
+    const int64_t length = mContentLength;
+    return (length >= 0 && mBytesRead >= length) || (mChunked && mChunked->Complete());
 }
 
 int64_t HttpClient::GetPosition() const

@@ -17,6 +17,7 @@ namespace Poco {
 class URI;
 namespace Net {
 class HTTPClientSession;
+class HTTPInputStream;
 class HTTPRequest;
 class HTTPResponse;
 } // namespace Net
@@ -24,14 +25,15 @@ class HTTPResponse;
 
 namespace Vantrel::UpdateManager {
 
+class ChunkedBody;
 class ReceiveWatch;
 
 // Outcome of the client's last transfer.
 enum class TransferState : int32_t {
     Started = 0,          // Open began; stays while the body is read
-    Finished = 1,         // the body was read to its end (or to its announced length)
+    Finished = 1,         // the body was read to its end: its announced length, its last chunk, or its close
     BadResponse = 3,      // an unreadable answer, or a body that failed after its expected end
-    Incomplete = 4,       // the body failed before its end (a receive error or timeout)
+    Incomplete = 4,       // the body failed before its end (a receive error or timeout, a chunk cut short)
     ConnectionFailed = 5, // no answer: connect, send or header receive failed
 };
 
@@ -39,11 +41,12 @@ enum class TransferState : int32_t {
 struct HttpLimits {
     // Each connect, each send and each wait for data.
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
-    // A connection that receives fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
-    // server that trickles a byte now and then would otherwise hold the client for as long as it likes.
-    // Bytes count as they reach the connection, those of a TLS record before the record is whole, so that
-    // a record that drips is cut off as plain bytes are. The first window starts before the connect and
-    // takes in the connect, the TLS handshake, the request and the header, which must all be done by its end.
+    // A connection that brings on fewer than minimumBytes over rateWindow is cut off, as a stalled one is: a
+    // server that trickles a byte now and then, or sends framing that never becomes body, would otherwise
+    // hold the client for as long as it likes (ReceiveWatch says what a window counts, and which window it
+    // does not judge: one in which the caller held the reader). The first window starts before the connect
+    // and takes in the connect, the TLS handshake, the request and the header, which must all be done by its
+    // end.
     int64_t minimumBytes = 1024;
     std::chrono::milliseconds rateWindow = std::chrono::seconds(30);
     // GetJson: the whole query, connect to last byte, and the largest answer it takes.
@@ -96,8 +99,9 @@ public:
     // The first byte that a 206 answer's "Content-Range" says its body starts at; -1 for any other answer.
     int64_t GetRangeStart() const;
 
-    // Any thread: ends the request in progress at once, however its server drips (Open fails as a failed
-    // connection, a body ends Incomplete), and fails every request opened until ClearInterrupt.
+    // Any thread: ends the request in progress at once, a connect that waits included, however its server
+    // drips (Open fails as a failed connection, a body ends Incomplete), and fails every request opened until
+    // ClearInterrupt.
     void Interrupt();
     void ClearInterrupt();
 
@@ -122,10 +126,14 @@ private:
     void CloseConnection();
     void UpdateProgress();
     bool ExpectedEndReached() const;
+    bool BodyComplete() const;
 
     const HttpLimits mLimits;
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for each request, over a connection of its own
-    std::istream* mBody = nullptr;                           // owned by the session
+    // A chunked body is read from the connection's bytes as they stand, through a decoder of its own.
+    std::unique_ptr<Poco::Net::HTTPInputStream> mWire;
+    std::unique_ptr<ChunkedBody> mChunked;
+    std::streambuf* mBody = nullptr; // the session's body stream, or the decoder
     // Watches the session's connection from before its connect to the end of its body. Replaced and read
     // by the driving thread; other threads reach it only under the mutex, which guards the flag too.
     std::unique_ptr<ReceiveWatch> mWatch;

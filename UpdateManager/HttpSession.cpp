@@ -4,12 +4,14 @@
 
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace Vantrel::UpdateManager {
 namespace {
@@ -35,13 +37,23 @@ Poco::Timespan AsTimespan(std::chrono::microseconds duration)
     return Poco::Timespan(duration.count());
 }
 
-// The connect's own timeout, cut short by the deadline; at least a moment, so that a deadline that has
-// just passed fails the connect as a timeout.
-Poco::Timespan ConnectTimeout(std::chrono::milliseconds timeout, const ReceiveWatch& watch)
+// Connects `socket`, already in the watch's hands, so that a stop or the deadline ends a connect in progress.
+void Connect(Poco::Net::StreamSocket& socket, const Poco::Net::SocketAddress& address,
+             std::chrono::milliseconds timeout, const ReceiveWatch& watch)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(watch.Deadline() - ReceiveWatch::Clock::now());
-    return AsTimespan(std::max<std::chrono::microseconds>(std::min<std::chrono::microseconds>(left, timeout),
-                                                          std::chrono::milliseconds(1)));
+    socket.setBlocking(false);
+    const int error = watch.Connect(socket.impl()->sockfd(), address.addr(), address.length(), timeout);
+    socket.setBlocking(true);
+    switch (error) {
+    case 0:
+        return;
+    case ETIMEDOUT:
+        throw Poco::TimeoutException("connect timed out", address.toString());
+    case ECONNREFUSED:
+        throw Poco::Net::ConnectionRefusedException(address.toString());
+    default:
+        throw Poco::Net::NetException(std::strerror(error), address.toString());
+    }
 }
 
 } // namespace
@@ -53,13 +65,15 @@ std::unique_ptr<Poco::Net::HTTPClientSession> ConnectSession(const Poco::URI& ur
     if (!secure && uri.getScheme() != kPlainScheme)
         throw Poco::UnknownURISchemeException(uri.getScheme());
     // The library's session would connect, and shake hands, inside its first send, out of the watch's
-    // reach: so the connection is made here and handed to it.
-    Poco::Net::StreamSocket socket;
-    socket.connect(Poco::Net::SocketAddress(uri.getHost(), uri.getPort()), ConnectTimeout(timeout, watch));
+    // reach: so the socket is handed to the watch before its connect, and the connection made here. The
+    // name lookup before it is bounded by the system's resolver only.
+    const Poco::Net::SocketAddress address(uri.getHost(), uri.getPort());
+    Poco::Net::StreamSocket socket(address.family());
+    watch.Watch(socket.impl()->sockfd());
+    Connect(socket, address, timeout, watch);
     socket.setReceiveTimeout(AsTimespan(timeout));
     socket.setSendTimeout(AsTimespan(timeout));
     socket.setNoDelay(true);
-    watch.Watch(socket.impl()->sockfd());
     std::unique_ptr<Poco::Net::HTTPClientSession> session;
     if (secure)
         session = std::make_unique<Poco::Net::HTTPClientSession>(

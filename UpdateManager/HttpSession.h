@@ -10,8 +10,8 @@ namespace Vantrel::UpdateManager {
 
 class ReceiveWatch;
 
-// A session over a new connection to the scheme, host and port of `uri`. The connect waits `timeout` at
-// most, and never past the watch's deadline; the connection is then handed to `watch`, so that the TLS
+// A session over a new connection to the scheme, host and port of `uri`. The socket is handed to `watch`
+// before its connect, which waits `timeout` at most and ends when the watch does, so that the connect, the TLS
 // handshake ("https", which verifies the server's certificate against the system's certificate store and
 // its host name) and everything received afterwards end when the watch says. `timeout` bounds each send
 // and each wait for data. Any other scheme raises Poco::UnknownURISchemeException. The session's requests

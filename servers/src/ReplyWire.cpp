@@ -14,6 +14,7 @@ std::string FramingHeader(const ScriptedReply& reply)
     case BodyFraming::ContentLength:
         return "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     case BodyFraming::Chunked:
+    case BodyFraming::ChunkedAsWritten:
         return "Transfer-Encoding: chunked\r\n";
     case BodyFraming::CloseDelimited:
         break;

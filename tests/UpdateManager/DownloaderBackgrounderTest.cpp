@@ -623,8 +623,8 @@ TEST_F(DownloaderBackgrounderTest, TransferBelowTheMinimumRateIsAnInterruption)
     }
 }
 
-// A stop ends the transfer at once, whatever the server does meanwhile, without waiting for a window or a
-// receive timeout; the bytes that came stay, and the next download resumes from them.
+// A stop ends the transfer at once, whatever the server does meanwhile, without waiting for a window, a
+// receive timeout or a connect's timeout; the bytes that came stay, and the next download resumes from them.
 TEST_F(DownloaderBackgrounderTest, StopEndsTheTransferAtOnceWhateverTheServerDoes)
 {
     const auto certificate = MakeSelfSignedCertificate(folder, "127.0.0.1");
@@ -632,6 +632,7 @@ TEST_F(DownloaderBackgrounderTest, StopEndsTheTransferAtOnceWhateverTheServerDoe
     DrippingTlsServer recordDrip(certificate, installer.substr(0, 400), {1, std::chrono::milliseconds(40)}); // 17 s
     ScriptedReply stalled = ScriptedReply::Ok(installer);
     stalled.stall = Vantrel::Servers::BodyStall{20'000, std::chrono::seconds(30)};
+    const SilentPort silent;
     const std::string url = ServeInstaller();
     struct Case {
         const char* name;
@@ -639,6 +640,9 @@ TEST_F(DownloaderBackgrounderTest, StopEndsTheTransferAtOnceWhateverTheServerDoe
         std::function<bool(const ScriptedServer&)> underWay;
     };
     const Case cases[] = {
+        {"connect that gets no answer",
+         [&](ScriptedServer&) { return "127.0.0.1:" + std::to_string(silent.Port()) + "/setup.exe"; },
+         [&](const ScriptedServer&) { return silent.ConnectInProgress(); }},
         {"TLS record drip",
          [&](ScriptedServer&) { return "https://127.0.0.1:" + std::to_string(recordDrip.Port()) + "/setup.exe"; },
          [&](const ScriptedServer&) { return recordDrip.Dripping(); }},

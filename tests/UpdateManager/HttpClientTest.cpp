@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 #include "HttpClientTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include "servers/ResourcesServer.h"
 #include "servers/ScriptedServer.h"
@@ -182,28 +183,40 @@ TEST(HttpClient, EmptyBodyFinishesAtOnceWithNoProgress)
     EXPECT_DOUBLE_EQ(client.GetProgress(), 0.0);
 }
 
-// A body that stops short of its announced length was cut off; one of unknown length (chunked) cannot be
-// told from a finished one, and the caller checks the content.
+// A body that stops short of its announced length, or of its last chunk, was cut off: the caller keeps what
+// came and resumes. Chunks of 4,000 bytes go on the wire as 4,007: "fa0\r\n", the bytes, "\r\n".
 TEST(HttpClient, ConnectionClosedHalfwayKeepsTheBytesReceived)
 {
     const std::string body = PatternBytes(40'000);
-    for (const auto& [framing, outcome] : {std::pair{BodyFraming::ContentLength, TransferState::Incomplete},
-                                          std::pair{BodyFraming::Chunked, TransferState::Finished}}) {
-        SCOPED_TRACE(static_cast<int>(framing));
+    struct Case {
+        const char* name;
+        BodyFraming framing;
+        std::size_t closeAfterBytes;
+        std::size_t received;
+        TransferState outcome;
+    };
+    const Case cases[] = {
+        {"announced length", BodyFraming::ContentLength, 20'000, 20'000, TransferState::Incomplete},
+        {"inside a chunk", BodyFraming::Chunked, 20'000, 19'967, TransferState::Incomplete},
+        {"after a chunk", BodyFraming::Chunked, 3 * 4'007, 12'000, TransferState::Incomplete},
+        {"inside a size", BodyFraming::Chunked, 3 * 4'007 + 2, 12'000, TransferState::Incomplete},
+        {"before the last chunk's line ends", BodyFraming::Chunked, 10 * 4'007 + 1, 40'000, TransferState::Incomplete},
+        {"after the last chunk, before its trailer", BodyFraming::Chunked, 10 * 4'007 + 3, 40'000,
+         TransferState::Finished},
+    };
+    for (const auto& [name, framing, closeAfterBytes, received, outcome] : cases) {
+        SCOPED_TRACE(name);
         ScriptedServer server;
         ScriptedReply reply = ScriptedReply::Ok(body);
         reply.framing = framing;
         reply.chunkSize = 4'000;
-        reply.closeAfterBytes = 20'000;
+        reply.closeAfterBytes = closeAfterBytes;
         server.AnswerNext(reply);
 
         HttpClient client;
         client.Open(server.BaseAddress() + "/file");
         ASSERT_TRUE(client.IsOk());
-        const std::string received = ReadToEnd(client);
-        EXPECT_GT(received.size(), 15'000u);
-        EXPECT_LE(received.size(), 20'000u);
-        EXPECT_EQ(received, body.substr(0, received.size()));
+        EXPECT_EQ(ReadToEnd(client), body.substr(0, received));
         EXPECT_EQ(client.GetState(), outcome);
     }
 }
@@ -294,6 +307,25 @@ TEST(HttpClient, InterruptedClientRequestsNothingUntilCleared)
     client.Open(address);
     ASSERT_TRUE(client.IsOk());
     EXPECT_EQ(ReadToEnd(client), "answer");
+}
+
+// A connect whose SYN gets no answer waits for its own timeout (10 s) unless stopped: the stop ends it at once.
+TEST(HttpClient, InterruptEndsAConnectThatGetsNoAnswer)
+{
+    SilentPort port;
+    const std::string address = "127.0.0.1:" + std::to_string(port.Port()) + "/setup.exe";
+    WebLog log("error");
+    HttpClient client;
+    std::thread opening([&] { client.Open(address); });
+    ASSERT_TRUE(WaitUntil([&] { return port.ConnectInProgress(); })) << "no connect to the port in progress";
+    const auto stop = std::chrono::steady_clock::now();
+    client.Interrupt();
+    opening.join();
+    const auto took = std::chrono::steady_clock::now() - stop;
+    EXPECT_LT(took, std::chrono::seconds(1)) << "held until the connect's own timeout";
+    EXPECT_EQ(client.GetState(), TransferState::ConnectionFailed);
+    EXPECT_EQ(CountOf(log.Text(), "| error  | Error connecting to " + address + " : I/O error: interrupted\n"), 1u)
+        << log.Text();
 }
 
 TEST(HttpClient, UnreachablePortFailsToConnect)

@@ -7,10 +7,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace Vantrel::Testing {
@@ -68,6 +71,63 @@ public:
 
 private:
     int mSocket;
+    std::uint16_t mPort = 0;
+};
+
+// A port on 127.0.0.1 whose listener never accepts and whose queue is full, so that the system drops every
+// SYN sent to it: a connect there waits for an answer that never comes, as one to a host that drops it does.
+// With a backlog of 0 the listener queues one connection at most (made here, where SYN cookies are on; none
+// where they are off) and drops every SYN beyond.
+class SilentPort {
+public:
+    SilentPort()
+        : mListener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+          mFiller(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(mListener, 0) != 0
+            || ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "cannot listen on 127.0.0.1";
+        mPort = ntohs(address.sin_port);
+        ::connect(mFiller, reinterpret_cast<sockaddr*>(&address), length);
+        // Queued, or dropped where there are no SYN cookies: either way the queue is full from then on.
+        pollfd queued{mListener, POLLIN, 0};
+        ::poll(&queued, 1, 2000);
+    }
+    ~SilentPort()
+    {
+        ::close(mFiller);
+        ::close(mListener);
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    std::uint16_t Port() const { return mPort; }
+
+    // Whether a socket sent its SYN to the port and waits for the answer: a line of "/proc/net/tcp" whose
+    // remote port is this one and whose state is SYN_SENT (2).
+    bool ConnectInProgress() const
+    {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line); // the column names
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const auto colon = remote.find(':');
+            if (state == "02" && colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == mPort)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    int mListener;
+    int mFiller;
     std::uint16_t mPort = 0;
 };
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -121,11 +122,13 @@ TEST(ScriptedServerTest, FramesBodiesWithoutALengthOrInChunks)
         BodyFraming framing;
         std::string body;
         const char* transferEncoding;
+        std::optional<std::string> received; // none: the body
     };
     const Case cases[] = {
-        {"close-delimited", BodyFraming::CloseDelimited, "until the connection closes", "(none)"},
-        {"chunked", BodyFraming::Chunked, "a body in pieces of three bytes", "chunked"},
-        {"chunked, empty", BodyFraming::Chunked, "", "chunked"},
+        {"close-delimited", BodyFraming::CloseDelimited, "until the connection closes", "(none)", std::nullopt},
+        {"chunked", BodyFraming::Chunked, "a body in pieces of three bytes", "chunked", std::nullopt},
+        {"chunked, empty", BodyFraming::Chunked, "", "chunked", std::nullopt},
+        {"chunked as written", BodyFraming::ChunkedAsWritten, "2;x=y\r\nab\r\n1\r\nc\r\n0\r\n\r\n", "chunked", "abc"},
     };
     ScriptedServer server;
     for (const auto& c : cases) {
@@ -138,7 +141,7 @@ TEST(ScriptedServerTest, FramesBodiesWithoutALengthOrInChunks)
         const auto answer = Fetch(server.Port(), "/file");
         EXPECT_FALSE(answer.headers.has("Content-Length"));
         EXPECT_EQ(answer.headers.get("Transfer-Encoding", "(none)"), c.transferEncoding);
-        EXPECT_EQ(answer.body, c.body);
+        EXPECT_EQ(answer.body, c.received.value_or(c.body));
     }
 }
 

@@ -14,6 +14,9 @@ enum class BodyFraming {
     ContentLength,  // "Content-Length" announces the whole body
     CloseDelimited, // no length: the body ends when the connection closes
     Chunked,        // "Transfer-Encoding: chunked"
+    // "Transfer-Encoding: chunked", with the body sent as it stands: it holds its own framing, which a
+    // test may write broken or padded
+    ChunkedAsWritten,
 };
 
 struct BodyStall {
