@@ -42,15 +42,17 @@ public:
         // Only reached when no such pass comes: a bound for the failure, not a timing.
         if (mPassed.wait_for(lock, 10s, [&] { return mLastPass == mNow.load() && mLastKept == kept; }))
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the last pass, " << (mNow.load() - mLastPass).count()
+        if (!mLastPass)
+            return testing::AssertionFailure() << "no pass";
+        return testing::AssertionFailure() << "the last pass, " << (mNow.load() - *mLastPass).count()
                                            << " ns before the clock's time, left " << mLastKept;
     }
 
 private:
-    std::atomic<Clock::time_point> mNow{Clock::time_point{} + 1h};
+    std::atomic<Clock::time_point> mNow{Clock::time_point{}};
     std::mutex mMutex;
     std::condition_variable mPassed;
-    Clock::time_point mLastPass{};
+    std::optional<Clock::time_point> mLastPass;
     std::size_t mLastKept = 0;
 
 public:

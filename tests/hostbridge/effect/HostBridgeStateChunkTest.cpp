@@ -446,7 +446,7 @@ protected:
         mChanged.notify_all();
         if (mSecondCall) {
             mSecond = std::thread(std::exchange(mSecondCall, {}));
-            mChanged.wait(lock, [&] { return mWaiting || mInside > 1; });
+            mChanged.wait(lock, [&] { return mWaiting || mMostInside > 1; });
         }
         lock.unlock();
         read();
