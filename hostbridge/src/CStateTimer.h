@@ -24,7 +24,7 @@ public:
 
     static CStateTimer& Process();
 
-    // A test's timer: its own clock, and a look at each pass.
+    // The process's has the steady clock and no look at its passes; a test's timer may have its own.
     explicit CStateTimer(Now now = Clock::now, Passed passed = {});
     ~CStateTimer();
     CStateTimer(const CStateTimer&) = delete;
