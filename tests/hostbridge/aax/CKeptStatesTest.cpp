@@ -2,12 +2,17 @@
 // that fits for a copy of any thread; and the timer that drops those no copy takes.
 #include "CKeptStates.h"
 
+#include "support/HeldCalls.h"
+#include "support/LogTestSupport.h"
 #include "support/ThreadOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -144,6 +149,28 @@ TEST(CKeptStates, AStatePastItsLifetimeOrClearedIsNotTakenBeforeTheTimerLooks)
     thread.Run([&] { kept.Keep(State{1}); });
     kept.Clear();
     EXPECT_EQ(TakeOn(thread, kept), std::nullopt);
+}
+
+TEST(CKeptStates, AStateIsKeptWhenTheTimersThreadCannotStartAndGoesAtTheNextCallAfterItsLifetime)
+{
+    // The log engine runs already, as it does in a module by its first state call.
+    Vantrel::Testing::LogCapture log("fakehost error\n");
+    MovedClockTimer clock;
+    CKeptStates kept(clock.timer);
+    // Every thread start of the keeping thread fails, as when the process has no room for one more.
+    const int refused = Vantrel::Testing::RunWithCallsHeld(
+        {SYS_clone3}, [](const Vantrel::Testing::HeldCall&) { return EAGAIN; }, [&] {
+            EXPECT_NO_THROW(kept.Keep(State{1}));
+            EXPECT_EQ(kept.Take(), State{1});
+            EXPECT_NO_THROW(kept.Keep(State{2}));
+        });
+    EXPECT_GE(refused, 1) << "no thread start was refused";
+    clock.Move(CKeptStates::kLifetime);
+    State data(1, 0);
+    EXPECT_EQ(kept.CopyNewest(1, data.data()), std::nullopt) << "past its lifetime";
+    EXPECT_EQ(Vantrel::Testing::CountOf(log.Text(), "No thread to drop the kept states (Resource temporarily "
+                                                    "unavailable): each instance drops its own at its next state call"),
+              2u);
 }
 
 } // namespace
