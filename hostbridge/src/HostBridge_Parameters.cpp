@@ -347,8 +347,8 @@ AAX_Result HostBridge_Parameters::GetChunkSize(AAX_CTypeID chunkID, uint32_t* si
         return AAX_ERROR_NULL_OBJECT;
     return HostBridge::Guarded("parameters", "GetChunkSize", [&]() -> AAX_Result {
         if (mFakeHost != nullptr) {
-            // The host keeps the state it reads here for this thread's next GetChunk, which saves it only when
-            // the plug-in's own has outgrown the room since.
+            // The host keeps the state it reads here for this thread's next GetChunk (or one of a thread that
+            // asked no size), which saves it only when the plug-in's own has outgrown the room since.
             int32_t stateSize = 0;
             mFakeHost->GetState(&stateSize, nullptr);
             *size = static_cast<uint32_t>(std::max(stateSize, 0));

@@ -27,10 +27,12 @@ int32_t ReportedSize(int64_t stateSize)
     return static_cast<int32_t>(std::min<int64_t>(stateSize, std::numeric_limits<int32_t>::max()));
 }
 
-bool Refuse(int64_t stateSize, int64_t bound)
+// A refusal's log line, with why nothing that could be written fits.
+template <class... Why>
+bool Refuse(int64_t stateSize, int64_t bound, const Why&... why)
 {
     CLog::Error("fakehost", "State of size ", stateSize, " does not fit the room of ",
-                std::min<int64_t>(bound, kHostBridge_MaxStateSize), ": nothing written");
+                std::min<int64_t>(bound, kHostBridge_MaxStateSize), why..., ": nothing written");
     return false;
 }
 
@@ -40,8 +42,18 @@ bool IFakeHost::GetState(int32_t* size, void* data)
 {
     if (size == nullptr)
         return false;
-    const std::lock_guard lock(mStateMutex);
+    const std::unique_lock lock = TakeStateTurn();
     return data == nullptr ? KeepState(*size) : CopyState(*size, static_cast<unsigned char*>(data));
+}
+
+std::unique_lock<std::mutex> IFakeHost::TakeStateTurn()
+{
+    std::unique_lock lock(mStateMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        StateCallWaits();
+        lock.lock();
+    }
+    return lock;
 }
 
 bool IFakeHost::KeepState(int32_t& size)
@@ -85,18 +97,26 @@ bool IFakeHost::CopyState(int32_t& size, unsigned char* data)
         return true;
     }
     // The state has outgrown the room since the size query that made it.
-    if (kept.has_value() && Fits(static_cast<int64_t>(kept->size()), room)) {
+    size = ReportedSize(current);
+    if (kept.has_value()) {
+        if (!Fits(static_cast<int64_t>(kept->size()), room))
+            return Refuse(current, room, ", nor does the state of size ", kept->size(), " its size query read");
         std::memcpy(data, kept->data(), kept->size());
         size = ReportedSize(static_cast<int64_t>(kept->size()));
         return true;
     }
-    size = ReportedSize(current);
-    return Refuse(current, room);
+    // This thread kept nothing, or its state's lifetime is over: its size may have been asked on another.
+    const auto roomBytes = static_cast<std::size_t>(std::max(room, 0));
+    if (const std::optional<std::size_t> copied = mKeptStates.CopyNewest(roomBytes, data)) {
+        size = ReportedSize(static_cast<int64_t>(*copied));
+        return true;
+    }
+    return Refuse(current, room, " (it grew since its size was asked, or none was asked, and no kept state fits)");
 }
 
 bool IFakeHost::SetState(int32_t size, const void* data)
 {
-    const std::lock_guard lock(mStateMutex);
+    const std::unique_lock lock = TakeStateTurn();
     mKeptStates.Clear();
     return RestoreState(size, data);
 }

@@ -3,6 +3,7 @@
 #include "AAX.h"
 #include "CKeptStates.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -61,16 +62,20 @@ public:
     // - data null, a size query: *size is not read; out, the state size. The state is read and, when it fits,
     //   kept for the calling thread's next copy (in place of one it kept before) for a short while.
     // - data set, a copy: in, the room: how many bytes data holds. It reads the current state and writes it
-    //   when it fits; when it has outgrown the room, the state that the thread's size query kept, if that
-    //   fits. Afterwards the thread keeps nothing; out, the size of the state written (of the current one
-    //   when none is). Only a state that fits is written: its payload, then zeros up to its size, so that one
-    //   state always gives the same bytes. One that does not fit writes nothing at all.
+    //   when it fits. When that has outgrown the room: the state that the thread's own size query kept, if
+    //   that fits; when the thread kept none or its state's lifetime is over, the newest state that any
+    //   thread's size query kept and that fits (which stays kept for that thread). Afterwards the thread
+    //   keeps nothing; out, the size of the state written (of the current one when none is). Only a state
+    //   that fits is written: its payload, then zeros up to its size, so that one state always gives the
+    //   same bytes. One that does not fit writes nothing at all.
     // Without a plug-in the state is empty: its size is kHostBridge_StateSizeOverhead, all zeros.
     bool GetState(int32_t* size, void* data);
     // Restores a payload that GetState wrote, with the size it reported, and drops every kept state. False
     // when the host or the plug-in refused it: the state is then as it was. Without a plug-in there is nothing
     // to restore: true.
     bool SetState(int32_t size, const void* data);
+    // How long a size query's state is kept for a copy, for the states kept from now on.
+    void SetStateLifetime(std::chrono::milliseconds lifetime) { mKeptStates.SetLifetime(lifetime); }
 
 protected:
     // Where a state read writes its payload: given the length of the state's blobs, the start of a zeroed area
@@ -81,14 +86,17 @@ protected:
     virtual void ReadState(const StateDestination& destination) = 0;
     // SetState's restore, without the kept states; never at once with another restore or read.
     virtual bool RestoreState(int32_t size, const void* data) = 0;
+    // A test's look at a state call that finds another inside: called before it waits for its turn.
+    virtual void StateCallWaits() {}
 
     AAX_CEffectParameters* const mOwner; // not owned
 
 private:
+    // The state calls' turn, held around every ReadState and RestoreState and what GetState keeps of them.
+    std::unique_lock<std::mutex> TakeStateTurn();
     bool KeepState(int32_t& size);
     bool CopyState(int32_t& size, unsigned char* data);
 
-    // Held around every ReadState and RestoreState and what GetState keeps of them.
     std::mutex mStateMutex;
     CKeptStates mKeptStates;
 };

@@ -11,8 +11,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -159,6 +161,35 @@ void SaveFromTwoThreadsWhileParametersChange(const Kind& kind)
         EXPECT_TRUE(RestoreChunks(other->Parameters(), {saved}, error)) << error;
 }
 
+// The threads of this process.
+long ThreadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::distance(begin(tasks), end(tasks));
+}
+
+// Many instances saved in rounds, each save a size query and a copy: the states the queries keep are
+// dropped by one timer of the process, not by a thread of each instance or of each save.
+void SaveManyInstancesInRounds(const Kind& kind)
+{
+    InstalledBridge bridge(kind);
+    constexpr int kInstances = 32;
+    std::vector<EffectInstance*> instances;
+    for (int i = 0; i < kInstances; ++i) {
+        instances.push_back(bridge.AddInstance());
+        ASSERT_NE(instances.back(), nullptr);
+    }
+    std::vector<SavedChunk> state;
+    std::string error;
+    ASSERT_TRUE(SaveChunks(instances.front()->Parameters(), state, error)) << error;
+    const long threads = ThreadCount();
+    for (int round = 0; round < 3; ++round) {
+        for (EffectInstance* instance : instances)
+            ASSERT_TRUE(SaveChunks(instance->Parameters(), state, error)) << error;
+        EXPECT_EQ(ThreadCount(), threads) << "after round " << round << " of saves of " << kInstances << " instances";
+    }
+}
+
 // Halvion V3 as JUCE made it; its own code is not instrumented, the bridge's is.
 TEST(HostBridgeModuleThreadsJuce, TheVst3KindRendersWhileStatesLoadAndParametersChange)
 {
@@ -175,6 +206,11 @@ TEST(HostBridgeModuleThreadsJuce, TheVst3KindSavesFromTwoThreadsAtOnce)
     SaveFromTwoThreadsWhileParametersChange({"vst3", HOSTBRIDGE_VST3_MODULE, HALVION_VST3_MODULE});
 }
 
+TEST(HostBridgeModuleThreadsJuce, TheVst3KindSavesManyInstancesWithoutAThreadOfEach)
+{
+    SaveManyInstancesInRounds({"vst3", HOSTBRIDGE_VST3_MODULE, HALVION_VST3_MODULE});
+}
+
 TEST(HostBridgeModuleThreads, TheVst2KindRendersWhileStatesLoadAndParametersChange)
 {
     RenderWhileStatesLoadAndParametersChange({"vst", HOSTBRIDGE_VST_MODULE, HALVION_VST2_MODULE});
@@ -183,6 +219,11 @@ TEST(HostBridgeModuleThreads, TheVst2KindRendersWhileStatesLoadAndParametersChan
 TEST(HostBridgeModuleThreads, TheVst2KindSavesWhileItRendersAndParametersChange)
 {
     SaveWhileRenderingAndParametersChange({"vst", HOSTBRIDGE_VST_MODULE, HALVION_VST2_MODULE});
+}
+
+TEST(HostBridgeModuleThreads, TheVst2KindSavesManyInstancesWithoutAThreadOfEach)
+{
+    SaveManyInstancesInRounds({"vst", HOSTBRIDGE_VST_MODULE, HALVION_VST2_MODULE});
 }
 
 TEST(HostBridgeModuleThreads, TheVst2KindSavesFromTwoThreadsAtOnce)

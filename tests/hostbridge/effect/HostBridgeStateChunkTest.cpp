@@ -9,16 +9,20 @@
 #include "RecordingOwner.h"
 #include "ScriptedSynthSession.h"
 #include "Vst2TestSupport.h"
+#include "support/LogTestSupport.h"
 #include "support/ThreadOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <latch>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -99,6 +103,8 @@ protected:
     // A state of about `stateBytes` that grows by `growth` bytes at every read (shrinks, when negative);
     // `afterCreation` sees the VST 2 test instrument before Init.
     // `vst3Script` adds to the scripted synth's script.
+    // `Wrapped` is the host class the effect object gets, made of the real one.
+    template <template <class> class Wrapped = std::type_identity_t>
     std::unique_ptr<StateParameters> Open(int32_t stateBytes = 1000, int32_t growth = 0,
                                           const std::function<void(TestInstrument&)>& afterCreation = {},
                                           const std::string& vst3Script = "")
@@ -106,18 +112,21 @@ protected:
         if (Vst3()) {
             synth = std::make_unique<ScriptedSynthSession>("pad=" + std::to_string(stateBytes) + " grow=" +
                                                            std::to_string(growth) + " " + vst3Script);
-            return std::make_unique<StateParameters>([](AAX_CEffectParameters* owner) {
-                return std::make_unique<CFakeHostVST3>(owner, ScriptedSynthSession::BundlePath());
+            return std::make_unique<StateParameters>([&](AAX_CEffectParameters* owner) {
+                auto made = std::make_unique<Wrapped<CFakeHostVST3>>(owner, ScriptedSynthSession::BundlePath());
+                host = made.get();
+                return made;
             });
         }
         instrument = std::make_unique<TestInstrument>(VST2_TEST_INSTRUMENT);
         instrument->Setup().chunkSize = stateBytes;
         instrument->Setup().chunkGrowth = growth;
         return std::make_unique<StateParameters>([&](AAX_CEffectParameters* owner) {
-            auto host = std::make_unique<CFakeHostVST2>(owner, instrument->Path());
+            auto made = std::make_unique<Wrapped<CFakeHostVST2>>(owner, instrument->Path());
+            host = made.get();
             if (afterCreation)
                 afterCreation(*instrument);
-            return host;
+            return made;
         });
     }
 
@@ -143,6 +152,7 @@ protected:
 
     std::unique_ptr<TestInstrument> instrument;
     std::unique_ptr<ScriptedSynthSession> synth;
+    IFakeHost* host = nullptr; // the last one opened
 };
 
 TEST_P(RealHostState, ARetriedCopyIntoASmallRecordIsRefusedEachTimeAndWritesNothing)
@@ -352,6 +362,142 @@ TEST_P(RealHostState, ASaveIsTheStateAndZerosUpToItsSizeOrAnErrorThatWritesNothi
             EXPECT_EQ(saves[0], saves[1]) << c.name << ": one state, the same bytes";
         }
     }
+}
+
+TEST_P(RealHostState, ACopyOnAThreadThatAskedNoSizeSavesTheNewestStateThatAnotherThreadsQueryKeptAndThatFits)
+{
+    // A state that grows at every read: the copy's own read has outgrown every room the queries reported.
+    auto parameters = Open(1000, 200);
+    ThreadOfItsOwn first, second, copying;
+    uint32_t firstSize = 0, secondSize = 0;
+    first.Run([&] { firstSize = parameters->SizeQuery(); });
+    second.Run([&] { secondSize = parameters->SizeQuery(); });
+    ASSERT_EQ(secondSize, firstSize + 200);
+    struct Case {
+        uint32_t room;
+        AAX_Result result;
+        uint32_t saved; // the size written, or the size field's room after a refusal
+    };
+    for (const Case& c : {Case{secondSize, AAX_SUCCESS, secondSize}, Case{secondSize - 1, AAX_SUCCESS, firstSize},
+                          Case{firstSize - 1, AAX_ERROR_INCORRECT_CHUNK_SIZE, firstSize - 1}}) {
+        copying.Run([&] {
+            GuardedChunkRecord record(c.room);
+            ASSERT_EQ(parameters->Copy(record), c.result) << c.room;
+            EXPECT_TRUE(record.GuardsIntact()) << c.room;
+            ASSERT_EQ(record.Record()->fSize, static_cast<int32_t>(c.saved)) << c.room;
+            const char* data = record.Record()->fData;
+            if (c.result == AAX_SUCCESS)
+                EXPECT_TRUE(IsAState(std::vector<char>(data, data + c.saved))) << c.room;
+            else
+                EXPECT_TRUE(record.UntouchedFrom(0)) << c.room;
+        });
+    }
+    // The states stay kept for the threads that asked.
+    first.Run([&] {
+        GuardedChunkRecord record(firstSize);
+        EXPECT_EQ(parameters->Copy(record), AAX_SUCCESS);
+        EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(firstSize));
+    });
+}
+
+TEST_P(RealHostState, ACopyASecondAfterTheKeptStatesLifetimeIsRefusedAndSaysWhy)
+{
+    Vantrel::Testing::LogCapture log("fakehost error\n");
+    auto parameters = Open(1000, 200);
+    constexpr auto kLifetime = std::chrono::milliseconds(100);
+    host->SetStateLifetime(kLifetime);
+    ThreadOfItsOwn asking, copying;
+    uint32_t size = 0;
+    asking.Run([&] { size = parameters->SizeQuery(); });
+    std::this_thread::sleep_for(kLifetime + std::chrono::seconds(1));
+    for (ThreadOfItsOwn* thread : {&copying, &asking}) {
+        thread->Run([&] {
+            GuardedChunkRecord record(size);
+            EXPECT_EQ(parameters->Copy(record), AAX_ERROR_INCORRECT_CHUNK_SIZE);
+            EXPECT_TRUE(record.GuardsIntact());
+            EXPECT_TRUE(record.UntouchedFrom(0));
+        });
+    }
+    EXPECT_EQ(Vantrel::Testing::CountOf(log.Text(), " does not fit the room of " + std::to_string(size) +
+                                                        " (it grew since its size was asked, or none was asked, and "
+                                                        "no kept state fits): nothing written"),
+              2u);
+}
+
+// What a host's state calls tell of their meeting: the first to read holds on until the second call, of
+// another thread, has either found the state busy or come in as well.
+class Meeting {
+public:
+    ~Meeting() { AwaitSecondCall(); }
+    // Started on a thread of its own by the next read.
+    void SecondCallDuringTheNextRead(std::function<void()> call) { mSecondCall = std::move(call); }
+    void AwaitSecondCall()
+    {
+        if (mSecond.joinable())
+            mSecond.join();
+    }
+    int MostInside() const { return mMostInside; }
+
+protected:
+    void Read(const std::function<void()>& read)
+    {
+        std::unique_lock lock(mMutex);
+        mMostInside = std::max(mMostInside, ++mInside);
+        mChanged.notify_all();
+        if (mSecondCall) {
+            mSecond = std::thread(std::exchange(mSecondCall, {}));
+            mChanged.wait(lock, [&] { return mWaiting || mMostInside > 1; });
+        }
+        lock.unlock();
+        read();
+        lock.lock();
+        --mInside;
+    }
+
+    void Waits()
+    {
+        const std::lock_guard lock(mMutex);
+        mWaiting = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::function<void()> mSecondCall;
+    std::thread mSecond;
+    int mInside = 0;
+    int mMostInside = 0;
+    bool mWaiting = false;
+};
+
+template <class Host>
+class MeetingHost : public Host, public Meeting {
+public:
+    using Host::Host;
+
+protected:
+    void ReadState(const IFakeHost::StateDestination& destination) override
+    {
+        Read([&] { Host::ReadState(destination); });
+    }
+    void StateCallWaits() override { Waits(); }
+};
+
+TEST_P(RealHostState, AStateCallWaitsWhileAnotherThreadsIsInside)
+{
+    auto parameters = Open<MeetingHost>();
+    auto& meeting = dynamic_cast<Meeting&>(*host);
+    // A copy on another thread while the size query reads.
+    GuardedChunkRecord record(4096);
+    AAX_Result copied = AAX_ERROR_NULL_OBJECT;
+    meeting.SecondCallDuringTheNextRead([&] { copied = parameters->Copy(record); });
+    const uint32_t size = parameters->SizeQuery();
+    meeting.AwaitSecondCall();
+    EXPECT_EQ(meeting.MostInside(), 1) << "two state calls inside at once";
+    EXPECT_EQ(copied, AAX_SUCCESS);
+    EXPECT_TRUE(record.GuardsIntact());
+    EXPECT_EQ(record.Record()->fSize, static_cast<int32_t>(size));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHosts, RealHostState, testing::Values("Vst2", "Vst3"),

@@ -79,7 +79,8 @@ TEST_F(Vst2State, AChunkThatOutgrewTheRoomSinceTheSizeQueryIsCopiedAsTheQueryRea
         host->Quit();
         host.reset();
     }
-    EXPECT_NE(log.Text().find("| fakehost        | error  | State of size 260 does not fit the room of 160: nothing written"),
+    EXPECT_NE(log.Text().find("| fakehost        | error  | State of size 260 does not fit the room of 160 (it grew since its "
+                              "size was asked, or none was asked, and no kept state fits): nothing written"),
               std::string::npos);
 }
 
