@@ -16,8 +16,9 @@ struct ProgramRun {
 };
 
 // A program that these start, or that replaces the caller, begins with SIGCHLD and SIGPIPE at their
-// default actions and ignores every other signal that the caller ignores. A started program's end is read
-// whatever the caller does with SIGCHLD, and raises no SIGCHLD in the caller.
+// default actions and ignores every other signal that the caller ignores. A started program's parent is a
+// copy of the caller that waits for it and reports how it ended: its end is read whatever the caller does
+// with SIGCHLD, and raises no SIGCHLD in the caller.
 
 // Runs `program` with `arguments` (argv[0] first) and waits for it to end. A downloaded file carries no
 // execute permission, so the owner's is added first. The program inherits standard input, output and
