@@ -293,25 +293,24 @@ TEST_F(InstallerRun, RewriteDuringTheCheckNeverRuns)
 {
     Installer installer = Downloaded("echo good >> \"" + marker + "\"\nexit 0\n# " + std::string(32 << 20, 'x'), true);
     const std::string evil = "#!/bin/sh\necho evil >> \"" + marker + "\"\nexit 0\n#";
-    std::atomic<bool> done{false};
-    std::atomic<bool> rewritten{false};
-    std::thread rewriter([&] {
-        const auto sealed = [] {
-            const int copy = CopyInMemory();
-            const int seals = copy < 0 ? -1 : ::fcntl(copy, F_GET_SEALS);
-            return seals >= 0 && (seals & F_SEAL_WRITE) != 0;
-        };
-        while (!done.load() && !sealed()) {
-        }
-        FileDescriptor download(::open(installer_path.c_str(), O_WRONLY));
-        rewritten = !done.load() &&
-                    ::pwrite(download.Get(), evil.data(), evil.size(), 0) == static_cast<ssize_t>(evil.size()) &&
-                    download.Close();
-    });
-    installer.Install();
-    done = true;
-    rewriter.join();
-    EXPECT_TRUE(rewritten.load()) << "the download was rewritten during the check";
+    bool rewritten = false;
+    // Rewritten when the check rewinds the sealed copy it has hashed, before it compares and runs it.
+    const int held = RunWithCallsHeld(
+        {SYS_lseek, 2, SEEK_SET},
+        [&](const HeldCall& call) {
+            const std::string copy = "/proc/" + std::to_string(call.caller) + "/fd/" + std::to_string(call.arguments[0]);
+            const FileDescriptor rewound(::open(copy.c_str(), O_RDONLY));
+            const int seals = rewound.IsValid() ? ::fcntl(rewound.Get(), F_GET_SEALS) : -1;
+            if (!rewritten && seals >= 0 && (seals & F_SEAL_WRITE) != 0) {
+                FileDescriptor download(::open(installer_path.c_str(), O_WRONLY));
+                rewritten = ::pwrite(download.Get(), evil.data(), evil.size(), 0) == static_cast<ssize_t>(evil.size()) &&
+                            download.Close();
+            }
+            return 0;
+        },
+        [&] { installer.Install(); });
+    EXPECT_GE(held, 1);
+    EXPECT_TRUE(rewritten) << "the download was rewritten during the check";
     EXPECT_EQ(Ran(), "good\n");
     EXPECT_EQ(installer.GetState(), ProductState::InstallComplete);
 }

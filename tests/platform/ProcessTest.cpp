@@ -9,17 +9,22 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using Vantrel::Platform::ProgramRun;
+using Vantrel::Platform::ReplaceProcess;
 using Vantrel::Platform::RunImageAndWait;
 using Vantrel::Platform::RunProgramAndWait;
 using namespace Vantrel::Testing;
@@ -203,8 +208,46 @@ TEST_F(ProgramStarts, StartWhereCloseRangeIsMissingOrRefused)
     }
 }
 
-// A signal that reaches the child while it prepares the program's start gets its default action there: the
-// caller's handler, which is the caller's own business, never runs in the child.
+// The soft limit on open files, lowered for the life of the object.
+class LoweredSoftLimit {
+public:
+    explicit LoweredSoftLimit(rlim_t soft)
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &mSaved), 0);
+        rlimit lowered = mSaved;
+        lowered.rlim_cur = soft;
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~LoweredSoftLimit() { setrlimit(RLIMIT_NOFILE, &mSaved); }
+    LoweredSoftLimit(const LoweredSoftLimit&) = delete;
+    LoweredSoftLimit& operator=(const LoweredSoftLimit&) = delete;
+
+private:
+    rlimit mSaved{};
+};
+
+// A launcher that raised its limit on open files puts it back before it starts a program, and may hold
+// descriptors above it then. Where close_range is refused, the program inherits none of them all the same.
+TEST(RunProgramAndWait, DescriptorAboveTheSoftLimitIsNotInheritedWithoutCloseRange)
+{
+    constexpr int kAboveTheLimit = 1500;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max <= kAboveTheLimit)
+        GTEST_SKIP() << "the hard limit on open files is " << limit.rlim_max;
+    const InheritableDescriptor above(kAboveTheLimit);
+    const LoweredSoftLimit lowered(1024);
+    TempFolder folder;
+    ProgramRun run;
+    const int refused = RunWithCallsHeld({SYS_close_range}, [](const HeldCall&) { return EPERM; },
+                                         [&] { run = RunScript(folder, CheckDescriptors({kAboveTheLimit}) + "exit 0"); });
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(run.startError, 0) << std::strerror(run.startError);
+    EXPECT_EQ(run.exitCode, 0) << "1: a standard descriptor is missing; 2: the descriptor above the limit was inherited";
+}
+
+// A signal that reaches the program's process before its exec gets its default action there: the caller's
+// handler, which is the caller's own business, never runs in another process.
 TEST(RunImageAndWait, SignalDuringTheStartRunsNoHandlerOfTheCaller)
 {
     static pid_t caller = 0;
@@ -220,10 +263,9 @@ TEST(RunImageAndWait, SignalDuringTheStartRunsNoHandlerOfTheCaller)
     const int shell = open("/bin/sh", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(shell, 0);
     ProgramRun run;
-    // Sent while the child is held at its descriptor clean-up, so that the signal is pending when the
-    // child restores the caller's signal mask.
+    // Sent while the program's process is held at its exec, once it has the caller's signal mask again.
     const int held = RunWithCallsHeld(
-        {SYS_close_range},
+        {SYS_execveat},
         [](const HeldCall& call) {
             kill(call.caller, SIGWINCH);
             return 0;
@@ -234,6 +276,121 @@ TEST(RunImageAndWait, SignalDuringTheStartRunsNoHandlerOfTheCaller)
     EXPECT_EQ(held, 1);
     EXPECT_EQ(run.startError, 0);
     EXPECT_EQ(run.exitCode, 0) << kHandlerRanInChild << ": the caller's handler ran in the child";
+}
+
+// The bit of `number` in a signal mask of "/proc/PID/status".
+uint64_t Bit(int number)
+{
+    return uint64_t{1} << (number - 1);
+}
+
+// The signals that a process ignores, as its "/proc/PID/status" text says.
+uint64_t IgnoredSignals(const std::string& status)
+{
+    const std::size_t line = status.find("SigIgn:\t");
+    return line == std::string::npos ? ~uint64_t{0} : std::stoull(status.substr(line + 8, 16), nullptr, 16);
+}
+
+std::string Hex(uint64_t mask)
+{
+    std::ostringstream text;
+    text << std::hex << std::setw(16) << std::setfill('0') << mask;
+    return text.str();
+}
+
+// The actions of `numbers`, set for the life of the object, then restored.
+class SignalActions {
+public:
+    SignalActions(std::vector<int> numbers, const struct sigaction& action) : mNumbers(std::move(numbers))
+    {
+        mSaved.resize(mNumbers.size());
+        for (std::size_t i = 0; i < mNumbers.size(); ++i)
+            EXPECT_EQ(sigaction(mNumbers[i], &action, &mSaved[i]), 0);
+    }
+    ~SignalActions()
+    {
+        for (std::size_t i = 0; i < mNumbers.size(); ++i)
+            sigaction(mNumbers[i], &mSaved[i], nullptr);
+    }
+    SignalActions(const SignalActions&) = delete;
+    SignalActions& operator=(const SignalActions&) = delete;
+
+private:
+    std::vector<int> mNumbers;
+    std::vector<struct sigaction> mSaved;
+};
+
+struct sigaction Ignore()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    return action;
+}
+
+// Launchers ignore SIGCHLD so as to leave no zombies, and so, or with SA_NOCLDWAIT, the kernel reaps the
+// children of their programs unwaited, unless the child signals its end otherwise: the program's exit
+// code is read all the same.
+TEST(RunProgramAndWait, ExitCodeReadWhateverTheCallerDoesWithSigchld)
+{
+    TempFolder folder;
+    const std::string script = folder.Write("program.sh", "#!/bin/sh\nexit 3\n");
+    const int shell = open("/bin/sh", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(shell, 0);
+    struct sigaction noWait {};
+    noWait.sa_handler = [](int) {};
+    noWait.sa_flags = SA_NOCLDWAIT;
+    for (const auto& [what, action] : {std::pair{"ignored", Ignore()}, std::pair{"handled with SA_NOCLDWAIT", noWait}}) {
+        SCOPED_TRACE(std::string("SIGCHLD ") + what);
+        const SignalActions sigchld({SIGCHLD}, action);
+        const ProgramRun byName = RunProgramAndWait(script, {script});
+        EXPECT_EQ(byName.startError, 0) << std::strerror(byName.startError);
+        EXPECT_EQ(byName.exitCode, 3);
+        const ProgramRun fromImage = RunImageAndWait(shell, {"sh", "-c", "exit 4"});
+        EXPECT_EQ(fromImage.startError, 0) << std::strerror(fromImage.startError);
+        EXPECT_EQ(fromImage.exitCode, 4);
+    }
+    close(shell);
+}
+
+// A started program, and one that replaces the caller, get SIGCHLD and SIGPIPE at their default actions
+// whatever the caller did with them; any other signal the caller ignores (SIGHUP under nohup, say) stays
+// ignored. Each program here copies its own status, which tells what it ignores.
+TEST(RunProgramAndWait, ProgramsGetDefaultSigchldAndSigpipeAndKeepOtherIgnoredSignals)
+{
+    const std::vector<int> callerIgnores{SIGCHLD, SIGPIPE, SIGHUP, SIGUSR1};
+    TempFolder folder;
+    const std::string copy = folder / "status";
+    const std::vector<std::string> arguments{"cp", "/proc/self/status", copy};
+    uint64_t expected = 0;
+    const auto expectIgnored = [&](const char* what) {
+        EXPECT_EQ(Hex(IgnoredSignals(ReadFile(copy))), Hex(expected)) << what << ": the signals the program ignores";
+        std::remove(copy.c_str());
+    };
+    {
+        const SignalActions ignored(callerIgnores, Ignore());
+        const uint64_t caller = IgnoredSignals(ReadFile("/proc/self/status"));
+        ASSERT_EQ(caller & (Bit(SIGCHLD) | Bit(SIGPIPE) | Bit(SIGHUP) | Bit(SIGUSR1)),
+                  Bit(SIGCHLD) | Bit(SIGPIPE) | Bit(SIGHUP) | Bit(SIGUSR1));
+        expected = caller & ~(Bit(SIGCHLD) | Bit(SIGPIPE));
+        EXPECT_EQ(RunProgramAndWait("/bin/cp", arguments).exitCode, 0);
+        expectIgnored("started by name");
+        const int cp = open("/bin/cp", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(cp, 0);
+        EXPECT_EQ(RunImageAndWait(cp, arguments).exitCode, 0);
+        close(cp);
+        expectIgnored("started from its image");
+    }
+    // The caller that replaces itself ignores the signals in its own process, so that this one can wait.
+    const pid_t child = fork();
+    if (child == 0) {
+        const SignalActions ignored(callerIgnores, Ignore());
+        ReplaceProcess("/bin/cp", arguments);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    expectIgnored("in the caller's place");
 }
 
 } // namespace

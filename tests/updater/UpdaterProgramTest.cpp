@@ -23,9 +23,10 @@ struct UpdaterRun {
     std::string output;
 };
 
-// Runs the updater with `arguments` and waits for it (bounded: a hung updater is killed and fails).
+// Runs the updater with `arguments` and waits for it (bounded: a hung updater is killed and fails),
+// started as a launcher that ignores SIGCHLD starts it when `childSignal` is SIG_IGN.
 // Its standard output and standard error are kept together in `output`.
-UpdaterRun RunUpdater(const std::vector<std::string>& arguments)
+UpdaterRun RunUpdater(const std::vector<std::string>& arguments, sighandler_t childSignal = SIG_DFL)
 {
     TempFolder outputFolder;
     const std::string outputFile = outputFolder / "stdout";
@@ -37,6 +38,7 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments)
         // The X libraries that the toolkit loads and unloads leave allocations the leak checker cannot
         // attribute, and it would turn them into exit code 1; the in-process tests check our own code.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        signal(SIGCHLD, childSignal);
         std::vector<char*> argv{const_cast<char*>(UPDATER_PROGRAM)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -86,6 +88,19 @@ TEST(UpdaterProgram, InstallsSilentlyThenBecomesTheProduct)
     EXPECT_FALSE(std::filesystem::exists(release.Installer())) << "installer deleted after the install";
     EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".confirm"));
     EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
+}
+
+// A launcher that ignores SIGCHLD, so as to leave no zombies, passes that on to the updater: the
+// installer's end is seen all the same, and the product started.
+TEST(UpdaterProgram, InstallsThenBecomesTheProductUnderALauncherThatIgnoresSigchld)
+{
+    ReleaseFixture release;
+    const UpdaterRun run = RunUpdater(Arguments(release, {release.product, "--open"}), SIG_IGN);
+    EXPECT_EQ(run.exitCode, ReleaseFixture::kProductExitCode) << run.output;
+    EXPECT_EQ(ReadFile(release.product + ".pid"), std::to_string(run.pid) + "\n") << run.output;
+    EXPECT_EQ(ReadFile(release.product + ".args"), "--open\n");
+    EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
+    EXPECT_EQ(run.output.find("Failed to start installer"), std::string::npos) << run.output;
 }
 
 TEST(UpdaterProgram, CompletedInstallWithoutProductEndsWithZero)

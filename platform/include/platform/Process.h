@@ -15,6 +15,11 @@ struct ProgramRun {
     int signal = 0;
 };
 
+// A program that these start, or that replaces the caller, begins with SIGCHLD and SIGPIPE at their
+// default actions and ignores every other signal that the caller ignores. A started program's parent is a
+// copy of the caller that waits for it and reports how it ended: its end is read whatever the caller does
+// with SIGCHLD, and raises no SIGCHLD in the caller.
+
 // Runs `program` with `arguments` (argv[0] first) and waits for it to end. A downloaded file carries no
 // execute permission, so the owner's is added first. The program inherits standard input, output and
 // error only: none of the caller's other descriptors (sockets, pipes, files).
