@@ -313,6 +313,22 @@ TEST_F(DownloaderBackgrounderTest, JobLaunchedAfterAStopRuns)
     EXPECT_EQ(requests[0].target, "/setup.exe");
 }
 
+// A stop that comes once its job has been let run, before the transfer starts, still ends the transfer at
+// once: the job ends Interrupted without a request, however the server would drip.
+TEST_F(DownloaderBackgrounderTest, StopAsTheJobStartsEndsItWithoutARequest)
+{
+    ScriptedServer server;
+    ScriptedReply trickle = ScriptedReply::Ok(installer);
+    trickle.bytesPerSecond = 200;
+    server.AnswerPath("/setup.exe", trickle);
+    DownloaderBackgrounder downloader("soft-ABC");
+    downloader.SetJobStartProbe([&] { downloader.Stop(false); });
+    downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(FileSize(file), 0) << "no body bytes";
+}
+
 // A waiting stop while one job runs and another is queued behind it: the running one ends at its next
 // chunk, the queued one without a request, and the stop returns once the running one has ended.
 TEST_F(DownloaderBackgrounderTest, StopReachesTheRunningJobAndTheOneQueuedBehindIt)
