@@ -293,19 +293,24 @@ TEST_F(DownloaderBackgrounderTest, StopBeforeTheJobStartsEndsItBeforeAnyTransfer
 }
 
 // A stop counts for the jobs launched before it: one launched after it runs to its end, and only its
-// outcome shows, not that of the stopped job before it.
+// outcome shows, not that of the stopped job before it, also while the later one has yet to start.
 TEST_F(DownloaderBackgrounderTest, JobLaunchedAfterAStopRuns)
 {
     ScriptedServer server;
     server.AnswerPath("/setup.exe", ScriptedReply::Ok(installer));
     server.AnswerPath("/old.exe", ScriptedReply::Ok(installer));
     HeldDownloader downloader;
+    // The stopped job never starts; the later one is seen once the stopped one has ended.
+    std::optional<DownloadState> asTheLaterStarts;
+    downloader->SetJobStartProbe([&] { asTheLaterStarts = downloader->GetState(); });
     downloader->Download(DownloadRequest(server.BaseAddress() + "/old.exe", folder / "old.exe", md5,
                                          static_cast<int64_t>(installer.size()), 0));
     downloader->Stop(false);
     downloader->Download(RequestFor(server.BaseAddress() + "/setup.exe"));
     downloader.Release();
-    ASSERT_EQ(WaitUntilFinished(*downloader), DownloadState::Verified);
+    downloader.WaitForJobsSent();
+    EXPECT_EQ(asTheLaterStarts, DownloadState::Queued) << "the stopped job's end shows";
+    ASSERT_EQ(downloader->GetState(), DownloadState::Verified);
     EXPECT_TRUE(ReadFile(file) == installer);
     EXPECT_FALSE(std::filesystem::exists(folder / "old.exe"));
     const auto requests = server.Requests();
