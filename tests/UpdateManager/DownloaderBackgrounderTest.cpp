@@ -726,6 +726,22 @@ TEST_F(DownloaderBackgrounderTest, FtpAddressFailsAndTransfersNothing)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// An ftp link is a request of its own: a job launched before it, which then runs to its end, does not
+// hide its failure.
+TEST_F(DownloaderBackgrounderTest, FtpLinkBehindAQueuedJobStaysFailed)
+{
+    ScriptedServer server;
+    server.AnswerPath("/setup.exe", ScriptedReply::Ok(installer));
+    HeldDownloader downloader;
+    downloader->Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+    downloader->Download(RequestFor("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/setup.exe"));
+    EXPECT_EQ(downloader->GetState(), DownloadState::Failed);
+    downloader.Release();
+    downloader.WaitForJobsSent();
+    EXPECT_EQ(ReadFile(file), installer) << "the job before the link ran to its end";
+    EXPECT_EQ(downloader->GetState(), DownloadState::Failed);
+}
+
 // Whatever goes wrong inside a job ends that job as Failed, with its reason, and the worker takes the
 // next one.
 TEST_F(DownloaderBackgrounderTest, ErrorInsideTheJobFailsItAndTheWorkerGoesOn)
