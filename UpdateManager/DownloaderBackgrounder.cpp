@@ -126,6 +126,8 @@ void DownloaderBackgrounder::RunJob(JobNumber job, DownloadRequest& data)
         SetState(DownloadState::Interrupted);
         return;
     }
+    if (mJobStartProbe)
+        mJobStartProbe();
     SetState(HttpDownload(data));
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,10 @@ public:
     std::string GetChecksum() const { return mChecksum; }
     bool IsFinished() const;
 
+    // Test seam: called on the worker thread once a job may run, before it touches the file or the
+    // network. Set before the first Download.
+    void SetJobStartProbe(std::function<void()> probe) { mJobStartProbe = std::move(probe); }
+
 private:
     // Requests are numbered from 1 in the order they are launched; the worker runs their jobs in that order.
     using JobNumber = uint64_t;
@@ -86,6 +91,7 @@ private:
     BackgroundMd5 mDigest;      // of the file's bytes, those on disk before the transfer first
     std::string mChecksum;
     std::mutex mDownloadMutex; // held by a job for its whole run
+    std::function<void()> mJobStartProbe;
     // Last, so that it is joined before anything its jobs use goes.
     std::unique_ptr<ActiveDownloader> mWorker;
 };

@@ -293,24 +293,45 @@ TEST_F(DownloaderBackgrounderTest, StopBeforeTheJobStartsEndsItBeforeAnyTransfer
 }
 
 // A stop counts for the jobs launched before it: one launched after it runs to its end, and only its
-// outcome shows, not that of the stopped job before it.
+// outcome shows, not that of the stopped job before it, also while the later one has yet to start.
 TEST_F(DownloaderBackgrounderTest, JobLaunchedAfterAStopRuns)
 {
     ScriptedServer server;
     server.AnswerPath("/setup.exe", ScriptedReply::Ok(installer));
     server.AnswerPath("/old.exe", ScriptedReply::Ok(installer));
     HeldDownloader downloader;
+    // The stopped job never starts; the later one is seen once the stopped one has ended.
+    std::optional<DownloadState> asTheLaterStarts;
+    downloader->SetJobStartProbe([&] { asTheLaterStarts = downloader->GetState(); });
     downloader->Download(DownloadRequest(server.BaseAddress() + "/old.exe", folder / "old.exe", md5,
                                          static_cast<int64_t>(installer.size()), 0));
     downloader->Stop(false);
     downloader->Download(RequestFor(server.BaseAddress() + "/setup.exe"));
     downloader.Release();
-    ASSERT_EQ(WaitUntilFinished(*downloader), DownloadState::Verified);
+    downloader.WaitForJobsSent();
+    EXPECT_EQ(asTheLaterStarts, DownloadState::Queued) << "the stopped job's end shows";
+    ASSERT_EQ(downloader->GetState(), DownloadState::Verified);
     EXPECT_TRUE(ReadFile(file) == installer);
     EXPECT_FALSE(std::filesystem::exists(folder / "old.exe"));
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/setup.exe");
+}
+
+// A stop that comes once its job has been let run, before the transfer starts, still ends the transfer at
+// once: the job ends Interrupted without a request, however the server would drip.
+TEST_F(DownloaderBackgrounderTest, StopAsTheJobStartsEndsItWithoutARequest)
+{
+    ScriptedServer server;
+    ScriptedReply trickle = ScriptedReply::Ok(installer);
+    trickle.bytesPerSecond = 200;
+    server.AnswerPath("/setup.exe", trickle);
+    DownloaderBackgrounder downloader("soft-ABC");
+    downloader.SetJobStartProbe([&] { downloader.Stop(false); });
+    downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(FileSize(file), 0) << "no body bytes";
 }
 
 // A waiting stop while one job runs and another is queued behind it: the running one ends at its next
@@ -707,6 +728,22 @@ TEST_F(DownloaderBackgrounderTest, FtpAddressFailsAndTransfersNothing)
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// An ftp link is a request of its own: a job launched before it, which then runs to its end, does not
+// hide its failure.
+TEST_F(DownloaderBackgrounderTest, FtpLinkBehindAQueuedJobStaysFailed)
+{
+    ScriptedServer server;
+    server.AnswerPath("/setup.exe", ScriptedReply::Ok(installer));
+    HeldDownloader downloader;
+    downloader->Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+    downloader->Download(RequestFor("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/setup.exe"));
+    EXPECT_EQ(downloader->GetState(), DownloadState::Failed);
+    downloader.Release();
+    downloader.WaitForJobsSent();
+    EXPECT_EQ(ReadFile(file), installer) << "the job before the link ran to its end";
+    EXPECT_EQ(downloader->GetState(), DownloadState::Failed);
 }
 
 // Whatever goes wrong inside a job ends that job as Failed, with its reason, and the worker takes the

@@ -16,6 +16,7 @@ public:
     explicit HeldDownloader(const UpdateManager::HttpLimits& limits = {})
     {
         auto worker = UpdateManager::ActiveDownloader::Create("held");
+        mWorker = worker.get();
         worker->Send([gate = mGate.get_future().share()] { gate.wait(); });
         mDownloader = std::make_shared<UpdateManager::DownloaderBackgrounder>(std::move(worker), limits);
     }
@@ -30,6 +31,15 @@ public:
         mReleased = true;
     }
 
+    // Once released: returns when every job sent so far has ended, since the worker runs them in order.
+    void WaitForJobsSent()
+    {
+        auto reached = std::make_shared<std::promise<void>>();
+        std::future<void> ended = reached->get_future();
+        mWorker->Send([reached] { reached->set_value(); });
+        ended.wait();
+    }
+
     UpdateManager::DownloaderBackgrounder* operator->() const { return mDownloader.get(); }
     UpdateManager::DownloaderBackgrounder& operator*() const { return *mDownloader; }
     // For a product record to use in place of its own downloader.
@@ -38,6 +48,7 @@ public:
 private:
     std::promise<void> mGate;
     bool mReleased = false;
+    UpdateManager::ActiveDownloader* mWorker; // the downloader's
     std::shared_ptr<UpdateManager::DownloaderBackgrounder> mDownloader;
 };
 
