@@ -184,7 +184,8 @@ int32_t CFakeHostVST3::GetParameterCount()
 {
     if (mVst3Loader == nullptr || mVst3Loader->Controller() == nullptr)
         return -1;
-    return mVst3Loader->Controller()->getParameterCount();
+    // What the tables were made for, so that the AAX side publishes no parameter whose changes they drop.
+    return mVst3Loader->ParameterCount();
 }
 
 bool CFakeHostVST3::GetParameterInfo(uint32_t inParamIndex, std::string* outName, float* outValue)

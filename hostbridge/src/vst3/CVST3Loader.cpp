@@ -11,6 +11,7 @@
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -101,12 +102,6 @@ bool CVST3Loader::Init()
             if (mController->initialize(static_cast<IHostApplication*>(this)) != kResultOk)
                 return false;
         }
-    }
-    // The plug-in may edit from the moment it has a handler, on any thread: what its edits go through is
-    // made before, and never replaced while the handler is set.
-    BuildParameterTables();
-    if (mController != nullptr) {
-        mController->setComponentHandler(this);
         IConnectionPoint* componentPoint = QueryOrNull<IConnectionPoint>(mComponent);
         IConnectionPoint* controllerPoint = QueryOrNull<IConnectionPoint>(mController);
         if (componentPoint != nullptr && controllerPoint != nullptr) {
@@ -123,6 +118,13 @@ bool CVST3Loader::Init()
         }
     }
     SetupBuses();
+    // Some plug-ins present their parameters only once connected (JUCE's), given their state or their buses,
+    // so the tables are sized from the list read after all of them. The plug-in may edit from the moment it
+    // has a handler, on any thread: what its edits go through is made before, and never replaced while the
+    // handler is set.
+    BuildParameterTables();
+    if (mController != nullptr)
+        mController->setComponentHandler(this);
     if (!mTimer)
         mTimer = Timer::create(this, kTimerMilliseconds);
     BuildMidiControllerMap();
@@ -132,19 +134,28 @@ bool CVST3Loader::Init()
 void CVST3Loader::BuildParameterTables()
 {
     const int32 count = mController != nullptr ? mController->getParameterCount() : 0;
-    const int32 parameters = count > 0 ? count : 0;
+    if (count > kMaxParameters)
+        CLog::Error("bundle", LOG_TRACE, "The plug-in presents ", count, " parameters: only the first ",
+                    kMaxParameters, " are hosted");
+    const int32 parameters = std::clamp(count, int32{0}, kMaxParameters);
     mChangesToProcessor.setMaxParameters(parameters);
     mChangesFromProcessor.setMaxParameters(parameters);
     mInputChanges.setMaxParameters(parameters);
     mOutputChanges.setMaxParameters(parameters);
     mPieceChanges.setMaxParameters(parameters);
 
+    mParameterCount = parameters;
+    mKnownIds.clear();
     std::vector<ParameterInfo> programChanges;
     for (int32 i = 0; i < parameters; ++i) {
         ParameterInfo info{};
-        if (mController->getParameterInfo(i, info) == kResultOk && (info.flags & ParameterInfo::kIsProgramChange) != 0)
+        if (mController->getParameterInfo(i, info) != kResultOk)
+            continue;
+        mKnownIds.push_back(info.id);
+        if ((info.flags & ParameterInfo::kIsProgramChange) != 0)
             programChanges.push_back(info);
     }
+    std::sort(mKnownIds.begin(), mKnownIds.end());
 
     for (int32 channel = 0; channel < CMidiMappingTables::kChannels; ++channel) {
         mMidiTables.SetProgramChange(channel, CMidiMappingTables::kNone, 0);
@@ -216,8 +227,12 @@ void CVST3Loader::BuildMidiControllerMap()
         auto& table = mMidiTables.ControllersToFill(channel);
         for (int32 controller = 0; controller < CMidiMappingTables::kControllers; ++controller) {
             ParamID id = 0;
-            const bool mapped = mMidiMapping->getMidiControllerAssignment(0, static_cast<int16>(channel),
-                                                                         static_cast<CtrlNumber>(controller), id) == kResultOk;
+            bool mapped = mMidiMapping->getMidiControllerAssignment(0, static_cast<int16>(channel),
+                                                                   static_cast<CtrlNumber>(controller), id) == kResultOk;
+            if (mapped && !IsKnownParameter(id)) {
+                DropUnknownParameter(id);
+                mapped = false;
+            }
             table[static_cast<size_t>(controller)].store(mapped ? static_cast<int32_t>(id) : CMidiMappingTables::kNone,
                                                          std::memory_order_relaxed);
         }
@@ -367,8 +382,37 @@ void CVST3Loader::ProcessPiece(int32_t length)
     mChangesFromProcessor.transferChangesFrom(mOutputChanges);
 }
 
+bool CVST3Loader::IsKnownParameter(ParamID id) const
+{
+    return std::binary_search(mKnownIds.begin(), mKnownIds.end(), id);
+}
+
+void CVST3Loader::DropUnknownParameter(ParamID id)
+{
+    int64_t none = kNoneDropped;
+    mFirstUnknownId.compare_exchange_strong(none, id, std::memory_order_relaxed);
+    // The block's thread never logs: the timer tells it then.
+    if (mBlockThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        TellDroppedChanges();
+}
+
+void CVST3Loader::TellDroppedChanges()
+{
+    const int64_t id = mFirstUnknownId.load(std::memory_order_relaxed);
+    if (id == kNoneDropped || mDroppedChangesTold.exchange(true, std::memory_order_relaxed))
+        return;
+    CLog::Warning("bundle", LOG_TRACE, "Parameter id ", id, " is not among the ", mParameterCount,
+                  " parameters the plug-in presented when it was started: changes of it and of any other such "
+                  "parameter are dropped");
+}
+
 void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOffset)
 {
+    // The tables are sized for the parameters the plug-in presented when it was started.
+    if (!IsKnownParameter(id)) {
+        DropUnknownParameter(id);
+        return;
+    }
     // The block's own thread (a plug-in editing from inside its process call) takes the changes: it adds
     // to a side of its own and never waits for another thread. Only this thread stores its own id there.
     if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
@@ -457,6 +501,7 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
 
 void CVST3Loader::onTimer(Timer*)
 {
+    TellDroppedChanges();
     if (mController == nullptr)
         return;
     ParamID id = 0;
@@ -531,6 +576,8 @@ CVST3Loader::~CVST3Loader()
 
 void CVST3Loader::Terminate()
 {
+    // A drop in the last blocks, which no timer told.
+    TellDroppedChanges();
     if (mProcessor != nullptr && mUsable)
         mProcessor->setProcessing(false);
     if (mComponent != nullptr && mUsable)

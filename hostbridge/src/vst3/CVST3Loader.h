@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class AAX_CEffectParameters;
 
@@ -37,6 +38,8 @@ public:
     static constexpr int32_t kMaxSamplesPerBlock = 256;
     static constexpr uint32_t kTimerMilliseconds = 50;
     static constexpr double kFallbackSampleRate = 44100.0;
+    // Parameters past this many are not hosted: the tables stay within bounds whatever the plug-in says.
+    static constexpr int32_t kMaxParameters = 1 << 16;
 
     CVST3Loader(Steinberg::IPluginFactory* factory, const Steinberg::PClassInfo& classInfo,
                 AAX_CEffectParameters* owner);
@@ -59,8 +62,11 @@ public:
 
     // Any thread (the main thread forwarding the AAX side's changes, the plug-in's edits from whichever thread
     // it makes them on, the render thread inside a block among them): one change for the next block. The
-    // render thread never waits here.
+    // render thread never waits here. A change of a parameter the plug-in did not present when it was
+    // started is dropped; the first such drop is logged once.
     void AddParameterChange(Steinberg::Vst::ParamID id, double value, int32_t sampleOffset);
+    // How many parameters the plug-in presented when it was started: what the tables are sized for.
+    int32_t ParameterCount() const { return mParameterCount; }
 
     // Keeps a block and a bus rebuild apart: a block runs only while no rebuild does. A rebuild asked
     // from inside the block (by the plug-in's process) is refused.
@@ -114,6 +120,10 @@ private:
     void SetupBuses();
     uint64_t ActivateMainBuses(Steinberg::Vst::BusDirection direction);
     void BuildMidiControllerMap();
+    bool IsKnownParameter(Steinberg::Vst::ParamID id) const;
+    void DropUnknownParameter(Steinberg::Vst::ParamID id);
+    // Main thread or any but the block's: logs the first dropped change, once.
+    void TellDroppedChanges();
     void RebuildBuses();
     bool SuspendRendering();
     void ResumeRendering();
@@ -154,6 +164,12 @@ private:
     int32_t mFedOutputChannels = 0;
     std::unique_ptr<Steinberg::Timer> mTimer;
     CMidiMappingTables mMidiTables;
+    // What the tables were made for: set before the component handler, read-only while it is set.
+    int32_t mParameterCount = 0;
+    std::vector<Steinberg::Vst::ParamID> mKnownIds; // sorted
+    static constexpr int64_t kNoneDropped = -1;
+    std::atomic<int64_t> mFirstUnknownId{kNoneDropped};
+    std::atomic<bool> mDroppedChangesTold{false};
 
     // Pieces of a long block: their own events and changes, moved from the block's.
     Steinberg::Vst::EventList mPieceEvents;

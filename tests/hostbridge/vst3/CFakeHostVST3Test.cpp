@@ -266,6 +266,59 @@ TEST(Host, ParameterEditsCrossBothWays)
     EXPECT_TRUE(f.synth.Logged("setParamNormalized id=5 ")) << f.synth.Log();
 }
 
+// Many parameters, presented from the controller's initialize or, as JUCE's controller does, only once it
+// is connected: the AAX side is told of all of them, and one change of each in a block reaches the processor.
+struct PresentedCase {
+    const char* name;
+    const char* script;
+};
+
+class ManyParameters : public testing::TestWithParam<PresentedCase> {};
+
+TEST_P(ManyParameters, AChangeOfEachReachesTheBlock)
+{
+    constexpr uint32_t kCount = 200;
+    HostFixture f(std::string("params=200 ") + GetParam().script);
+    ASSERT_EQ(f.host->GetParameterCount(), static_cast<int32_t>(kCount));
+    f.synth.ClearLog();
+    for (uint32_t id = 0; id < kCount; ++id)
+        f.host->AddInputChangeForProcessing(id, (id + 1) / 1000.0);
+    RenderBlock block;
+    f.PlayNote(block);
+    EXPECT_EQ(f.synth.CountOf("change id="), static_cast<int>(kCount)) << f.synth.Log();
+    EXPECT_TRUE(f.synth.Logged("change id=199 offset=0 value=0.2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptedSynth, ManyParameters,
+                         testing::Values(PresentedCase{"FromInitialize", "params_at=initialize"},
+                                         PresentedCase{"OnceConnected", "params_at=connect"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Parameters the plug-in presents after it was started, and tells the host of: the tables stay as they
+// were made, so the new parameters' changes are dropped, with one log line for all of them; the others go on.
+TEST(Host, ChangesOfParametersPresentedLaterAreDroppedWithOneLogLine)
+{
+    LogCapture log("bundle warning\n");
+    HostFixture f;
+    ASSERT_TRUE(f.synth.Fire("present 2"));
+    for (const char* restart : {"restart 0x10", "restart 0x1"})
+        ASSERT_TRUE(f.synth.Fire(restart));
+    for (const char* edit : {"edit 7 0.5", "edit 8 0.25", "edit 7 0.75", "edit 0 0.3"})
+        ASSERT_TRUE(f.synth.Fire(edit));
+    f.host->AddInputChangeForProcessing(8, 0.125);
+    RenderBlock block;
+    f.PlayNote(block);
+    EXPECT_GT(block.Peak(0), 0.0f);
+    const ScriptedSynthSession& s = f.synth;
+    EXPECT_TRUE(s.Logged("change id=0 offset=0 value=0.3")) << s.Log();
+    EXPECT_EQ(s.CountOf("change id=7 ") + s.CountOf("change id=8 "), 0) << s.Log();
+    EXPECT_EQ(f.host->GetParameterCount(), 7);
+    f.End();
+    const std::string text = log.Text();
+    EXPECT_EQ(CountOf(text, "parameters the plug-in presented when it was started"), 1u) << text;
+    EXPECT_NE(text.find("Parameter id 7 is not among the 7"), std::string::npos) << text;
+}
+
 // A plug-in that edits from a thread of its own from the moment it has its component handler, before the
 // host has asked it anything about its parameters: its edits reach the processor and the AAX side, and
 // under ThreadSanitizer nothing they go through is replaced or freed under them.

@@ -4,6 +4,7 @@
 #include "FakePlugin.h"
 #include "HeldProducer.h"
 #include "RecordingOwner.h"
+#include "support/LogTestSupport.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -367,6 +369,66 @@ TEST(Loader, EditsFromInsideTheBlockNeverWaitForThePlugInsOtherThreads)
     const auto& last = f.record.blocks.back().points;
     EXPECT_TRUE(std::any_of(last.begin(), last.end(), [](const auto& p) { return p.id == 1 && p.value == 0.5; }))
         << "the held edit arrives once it is stored";
+}
+
+// The main thread is held inside its add, its change numbered but not stored yet, while the plug-in edits
+// the same parameter from inside a block: the block's thread adds to a side of its own, so both changes
+// reach the next block, each at its offset.
+TEST(Loader, AnEditFromInsideTheBlockNeverSharesTheMainThreadsSide)
+{
+    LoaderFixture f(WithParameters(2)); // made on this thread: the main one
+    f.loader->setupProcessing();
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+    bool editNext = true; // render threads only, one after the other
+    f.factory.Config().duringProcess = [&] {
+        if (std::exchange(editNext, false))
+            handler->performEdit(0, 0.75);
+    };
+    HeldProducer hold;
+    hold.Arm(HeldProducer::At::Numbered, 0);
+    std::thread render([&] {
+        hold.WaitUntilHeld();
+        f.Block();
+        hold.Release();
+    });
+    f.loader->AddParameterChange(0, 0.25, 7);
+    render.join();
+    std::thread([&] { f.Block(); }).join();
+
+    ASSERT_EQ(f.record.blocks.size(), 2u);
+    std::vector<std::pair<int32, ParamValue>> points;
+    for (const ParameterPoint& point : f.record.blocks[1].points)
+        if (point.id == 0)
+            points.emplace_back(point.offset, point.value);
+    EXPECT_EQ(points, (std::vector<std::pair<int32, ParamValue>>{{0, 0.75}, {7, 0.25}}));
+}
+
+// Changes of a parameter the plug-in did not present, from inside a block and from the main thread: dropped,
+// and told in one log line, by the timer for the block's thread, which never logs.
+TEST(Loader, ChangesOfParametersThePlugInDidNotPresentAreDroppedAndToldOnce)
+{
+    Vantrel::Testing::LogCapture log("bundle warning\n");
+    LoaderFixture f(WithParameters(2));
+    f.loader->setupProcessing();
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+    f.factory.Config().duringProcess = [&] {
+        handler->performEdit(5, 0.5);
+        handler->performEdit(1, 0.5);
+    };
+    ASSERT_TRUE(f.Block());
+    f.loader->onTimer(nullptr);
+    f.loader->AddParameterChange(9, 0.5, 0);
+    ASSERT_TRUE(f.Block());
+
+    const auto& points = f.record.blocks[1].points;
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](const auto& p) { return p.id == 1; }));
+    EXPECT_TRUE(std::none_of(points.begin(), points.end(), [](const auto& p) { return p.id == 5 || p.id == 9; }));
+    f.loader.reset();
+    const std::string text = log.Text();
+    EXPECT_EQ(Vantrel::Testing::CountOf(text, "parameters the plug-in presented"), 1u) << text;
+    EXPECT_NE(text.find("Parameter id 5 is not among the 2"), std::string::npos) << text;
 }
 
 TEST(Loader, APlugInWithoutParametersTakesChangesWithoutFault)

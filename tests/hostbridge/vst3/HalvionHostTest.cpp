@@ -61,6 +61,21 @@ TEST(Halvion, ANoteSoundsAsUnderJucesOwnHostAlsoInLongBlocks)
     }
 }
 
+// More gain changes before a block than a queue holds, the last one 0: the block plays that last one, so a
+// note in it is silent. JUCE's controller has its parameters only once connected.
+TEST(Halvion, TheLastOfManyChangesBeforeABlockIsTheOneItPlays)
+{
+    HalvionSession session;
+    for (int i = 0; i < 600; ++i)
+        session.host->AddInputChangeForProcessing(0, 0.5 + (i % 50) / 100.0);
+    session.host->AddInputChangeForProcessing(0, 0.0);
+    const std::vector<float> played = session.Render({{0, 0x90, 0x45, 0x64}}, 256, 256);
+    EXPECT_EQ(Peak(played, 0, played.size()), 0.0f);
+    session.host->AddInputChangeForProcessing(0, 0.7);
+    const std::vector<float> louder = session.Render({}, 256, 256);
+    EXPECT_GT(Peak(louder, 0, louder.size()), 0.0f) << "the note sounds once the gain is up again";
+}
+
 TEST(Halvion, IdentifiesItselfAndItsParameterIdsAreTheirIndices)
 {
     CapturedOutput output;

@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         MidiCase{"ProgramChangeOneStep", "", {{0, 0xC0, 1, 0}}, {"change id=4 offset=0 value=" + Number(1.0 / 3)}, {},
                  {"setParamNormalized id=4 value=" + Number(1.0 / 3)}},
         MidiCase{"ProgramPastItsSteps", "", {{0, 0xC0, 5, 0}}, {}, {"change "}, {}},
+        // As JUCE's controller: its parameters, units and program list only once connected.
+        MidiCase{"ProgramChangeToAListPresentedOnceConnected", "params_at=connect", {{0, 0xC0, 1, 0}},
+                 {"change id=4 offset=0 value=" + Number(1.0 / 3)}, {}, {"setParamNormalized id=4 value=" + Number(1.0 / 3)}},
+        MidiCase{"ControllerMappedOnceConnected", "params_at=connect", {{3, 0xB0, 7, 127}},
+                 {"change id=0 offset=3 value=" + kCc127}, {}, {"setParamNormalized id=0 value=" + kCc127}},
         MidiCase{"ProgramChangeWithoutProgramList", "program_list=0", {{0, 0xC0, 1, 0}}, {}, {"change "}, {}},
         MidiCase{"SystemMessagesIgnored", "", {{0, 0xF8, 0, 0}, {0, 0x45, 0, 0}}, {"process samples=256"},
                  {"change ", "event "}, {}},
