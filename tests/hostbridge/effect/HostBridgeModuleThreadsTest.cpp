@@ -257,6 +257,8 @@ const Kind kTestInstrumentKinds[] = {{"vst3", HOSTBRIDGE_VST3_MODULE, SCRIPTED_S
 // leaving the process with the threads it had before it was loaded.
 TEST(HostBridgeModuleThreads, TheStateTimersThreadEndsWithTheLastInstance)
 {
+    // A sanitizer's runtime starts a thread of its own, for good, with the first thread the process makes.
+    std::thread([] {}).join();
     for (const Kind& kind : kTestInstrumentKinds) {
         SCOPED_TRACE(kind.name);
         InstalledBridge bridge(kind);
