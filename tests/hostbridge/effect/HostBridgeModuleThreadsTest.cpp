@@ -284,8 +284,13 @@ std::filesystem::path gProgramFiles;
 
 void ReportTheTimerThreadAtExit()
 {
-    std::filesystem::remove_all(gProgramFiles);
-    const bool runs = !gTimerThread.empty() && Runs(std::filesystem::path("/proc/self/task") / gTimerThread);
+    std::error_code ignored;
+    std::filesystem::remove_all(gProgramFiles, ignored);
+    if (gTimerThread.empty()) {
+        std::fprintf(stderr, "no state was kept by a thread of the timer's own\n");
+        std::_Exit(2);
+    }
+    const bool runs = Runs(std::filesystem::path("/proc/self/task") / gTimerThread);
     std::fprintf(stderr, runs ? "the timer's thread still runs\n" : "the timer's thread has ended\n");
     std::_Exit(runs ? 1 : 0);
 }
@@ -296,13 +301,11 @@ void ReportTheTimerThreadAtExit()
     std::atexit(ReportTheTimerThreadAtExit);
     auto* bridge = new InstalledBridge(kind); // the process exits with it, its instance and its state
     gProgramFiles = std::getenv("VANTREL_PROGRAMFILES_X64_DIR");
-    EffectInstance* instance = bridge->AddInstance();
-    if (instance == nullptr)
-        std::_Exit(2);
-    const std::vector<std::string> started = KeepAState(*instance);
-    if (started.size() != 1)
-        std::_Exit(3);
-    gTimerThread = started.front();
+    if (EffectInstance* instance = bridge->AddInstance()) {
+        const std::vector<std::string> started = KeepAState(*instance);
+        if (started.size() == 1)
+            gTimerThread = started.front();
+    }
     std::exit(0);
 }
 
