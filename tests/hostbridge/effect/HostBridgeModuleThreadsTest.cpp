@@ -2,17 +2,27 @@
 // VST 2 one on our own header), render on two threads while the main thread loads their state and changes
 // a parameter. Under ThreadSanitizer this shows that the hand-over between the threads is sound, down to
 // the hosted plug-in's SetState, that a save made meanwhile keeps the state it sized, and that two threads
-// may save one instance at once.
+// may save one instance at once. Over the test instruments: the thread that drops the states that size
+// queries keep ends with the last instance, and at the process's exit.
 #include "InstalledBridge.h"
 
 #include "ChunkStore.h"
 #include "GuardedChunkRecord.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -161,11 +171,60 @@ void SaveFromTwoThreadsWhileParametersChange(const Kind& kind)
         EXPECT_TRUE(RestoreChunks(other->Parameters(), {saved}, error)) << error;
 }
 
-// The threads of this process.
+// Whether the thread whose /proc/self/task entry that is runs, and has not begun to exit: a thread that
+// a join has waited for may still be listed for a moment, exiting.
+bool Runs(const std::filesystem::path& task)
+{
+    constexpr unsigned long kExiting = 0x4; // the kernel's PF_EXITING
+    std::ifstream file(task / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    const auto name = stat.rfind(')');
+    if (name == std::string::npos)
+        return false; // gone meanwhile
+    std::istringstream fields(stat.substr(name + 1));
+    std::string state;
+    long ppid = 0, group = 0, session = 0, terminal = 0, terminalGroup = 0;
+    unsigned long flags = 0;
+    fields >> state >> ppid >> group >> session >> terminal >> terminalGroup >> flags;
+    return fields && (flags & kExiting) == 0;
+}
+
+// The ids of this process's running threads.
+std::set<std::string> RunningThreads()
+{
+    std::set<std::string> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (Runs(task.path()))
+            threads.insert(task.path().filename().string());
+    }
+    return threads;
+}
+
 long ThreadCount()
 {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return std::distance(begin(tasks), end(tasks));
+    return static_cast<long>(RunningThreads().size());
+}
+
+AAX_CTypeID StateChunkId(EffectInstance& instance)
+{
+    int32_t chunks = 0;
+    AAX_CTypeID id = 0;
+    EXPECT_EQ(instance.Parameters().GetNumberOfChunks(&chunks), AAX_SUCCESS);
+    EXPECT_EQ(instance.Parameters().GetChunkIDFromIndex(chunks - 1, &id), AAX_SUCCESS);
+    return id;
+}
+
+// A size query keeps the state it read, and the process's state timer runs a thread to drop it. What the
+// query started: the ids of the threads that run now and did not before.
+std::vector<std::string> KeepAState(EffectInstance& instance)
+{
+    const std::set<std::string> before = RunningThreads();
+    uint32_t size = 0;
+    EXPECT_EQ(instance.Parameters().GetChunkSize(StateChunkId(instance), &size), AAX_SUCCESS);
+    std::vector<std::string> started;
+    std::ranges::set_difference(RunningThreads(), before, std::back_inserter(started));
+    return started;
 }
 
 // Many instances saved in rounds, each save a size query and a copy: the states the queries keep are
@@ -187,6 +246,75 @@ void SaveManyInstancesInRounds(const Kind& kind)
         for (EffectInstance* instance : instances)
             ASSERT_TRUE(SaveChunks(instance->Parameters(), state, error)) << error;
         EXPECT_EQ(ThreadCount(), threads) << "after round " << round << " of saves of " << kInstances << " instances";
+    }
+}
+
+// Each kind over its own test instrument, which starts no thread.
+const Kind kTestInstrumentKinds[] = {{"vst3", HOSTBRIDGE_VST3_MODULE, SCRIPTED_SYNTH_MODULE},
+                                     {"vst", HOSTBRIDGE_VST_MODULE, VST2_TEST_INSTRUMENT}};
+
+// The state timer's thread, started by a size query, ends with the last instance, and the module unloads
+// leaving the process with the threads it had before it was loaded.
+TEST(HostBridgeModuleThreads, TheStateTimersThreadEndsWithTheLastInstance)
+{
+    // A sanitizer's runtime starts a thread of its own, for good, with the first thread the process makes.
+    std::thread([] {}).join();
+    for (const Kind& kind : kTestInstrumentKinds) {
+        SCOPED_TRACE(kind.name);
+        InstalledBridge bridge(kind);
+        const long before = ThreadCount();
+        EffectInstance* instance = bridge.AddInstance();
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(KeepAState(*instance).size(), 1u) << "the timer's thread";
+        bridge.EndInstances();
+        EXPECT_EQ(ThreadCount(), before) << "once the last instance has ended";
+        bridge.UnloadBridge();
+        void* bridgeLeft = dlopen(kind.bridge, RTLD_LAZY | RTLD_NOLOAD);
+        EXPECT_EQ(bridgeLeft, nullptr) << "the bridge module is unloaded";
+        if (bridgeLeft != nullptr)
+            dlclose(bridgeLeft);
+        EXPECT_EQ(ThreadCount(), before) << "once the module is unloaded";
+    }
+}
+
+// A host that exits with an instance whose size query kept a state: the state timer's thread is joined when
+// the bridge's static objects go at exit, before the process ends it.
+std::string gTimerThread;
+std::filesystem::path gProgramFiles;
+
+void ReportTheTimerThreadAtExit()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(gProgramFiles, ignored);
+    if (gTimerThread.empty()) {
+        std::fprintf(stderr, "no state was kept by a thread of the timer's own\n");
+        std::_Exit(2);
+    }
+    const bool runs = Runs(std::filesystem::path("/proc/self/task") / gTimerThread);
+    std::fprintf(stderr, runs ? "the timer's thread still runs\n" : "the timer's thread has ended\n");
+    std::_Exit(runs ? 1 : 0);
+}
+
+[[noreturn]] void ExitWithAStateKept(const Kind& kind)
+{
+    // Registered before the bridge loads, so called after its static objects went.
+    std::atexit(ReportTheTimerThreadAtExit);
+    auto* bridge = new InstalledBridge(kind); // the process exits with it, its instance and its state
+    gProgramFiles = std::getenv("VANTREL_PROGRAMFILES_X64_DIR");
+    if (EffectInstance* instance = bridge->AddInstance()) {
+        const std::vector<std::string> started = KeepAState(*instance);
+        if (started.size() == 1)
+            gTimerThread = started.front();
+    }
+    std::exit(0);
+}
+
+TEST(HostBridgeModuleThreads, TheStateTimersThreadIsJoinedAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Kind& kind : kTestInstrumentKinds) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_EXIT(ExitWithAStateKept(kind), testing::ExitedWithCode(0), "the timer's thread has ended");
     }
 }
 

@@ -55,6 +55,14 @@ public:
         return mInstrument != nullptr ? reinterpret_cast<Function>(dlsym(mInstrument, name)) : nullptr;
     }
 
+    // Ends every instance, then unloads the bridge module too.
+    void EndInstances() { mInstances.clear(); }
+    void UnloadBridge()
+    {
+        mInstances.clear();
+        mLibrary.reset();
+    }
+
     EffectInstance* AddInstance()
     {
         std::string error;

@@ -266,8 +266,9 @@ TEST(Host, ParameterEditsCrossBothWays)
     EXPECT_TRUE(f.synth.Logged("setParamNormalized id=5 ")) << f.synth.Log();
 }
 
-// Many parameters, presented from the controller's initialize or, as JUCE's controller does, only once it
-// is connected: the AAX side is told of all of them, and one change of each in a block reaches the processor.
+// Many parameters, presented from the controller's initialize, only once it is connected (as JUCE's
+// controller does) or only once the component's buses are set up: the AAX side is told of all of them, and
+// one change of each in a block reaches the processor.
 struct PresentedCase {
     const char* name;
     const char* script;
@@ -291,7 +292,10 @@ TEST_P(ManyParameters, AChangeOfEachReachesTheBlock)
 
 INSTANTIATE_TEST_SUITE_P(ScriptedSynth, ManyParameters,
                          testing::Values(PresentedCase{"FromInitialize", "params_at=initialize"},
-                                         PresentedCase{"OnceConnected", "params_at=connect"}),
+                                         PresentedCase{"OnceConnected", "params_at=connect"},
+                                         PresentedCase{"OnceBusesAreSetUp", "params_at=buses"},
+                                         PresentedCase{"OnceBusesAreSetUpSingleObject",
+                                                       "params_at=buses controller=single"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Parameters the plug-in presents after it was started, and tells the host of: the tables stay as they

@@ -4,6 +4,7 @@
 #include "FakePlugin.h"
 #include "HeldProducer.h"
 #include "RecordingOwner.h"
+#include "platform/ThreadId.h"
 #include "support/LogTestSupport.h"
 
 #include "pluginterfaces/base/ustring.h"
@@ -14,8 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -430,6 +434,85 @@ TEST(Loader, ChangesOfParametersThePlugInDidNotPresentAreDroppedAndToldOnce)
     EXPECT_EQ(Vantrel::Testing::CountOf(text, "parameters the plug-in presented"), 1u) << text;
     EXPECT_NE(text.find("Parameter id 5 is not among the 2"), std::string::npos) << text;
 }
+
+// The thread that wrote each log line holding `part`: the field after the line's time.
+std::vector<uint32_t> WritersOfLines(const std::string& text, const std::string& part)
+{
+    std::vector<uint32_t> writers;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto field = line.find(" | ");
+        if (line.rfind("[LOG] ", 0) == 0 && field != std::string::npos && line.find(part) != std::string::npos)
+            writers.push_back(static_cast<uint32_t>(std::stoul(line.substr(field + 3))));
+    }
+    return writers;
+}
+
+// A plug-in edits a parameter it did not present from inside a block on a render thread of its own: the
+// block's thread never logs, so the line that tells the drop is the main thread's, from its timer.
+TEST(Loader, AChangeDroppedInsideABlockIsToldByTheMainThreadNotTheBlocks)
+{
+    using Vantrel::Platform::CurrentThreadId;
+    Vantrel::Testing::LogCapture log("bundle warning\n");
+    LoaderFixture f(WithParameters(2));
+    f.loader->setupProcessing();
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+    uint32_t renderThread = 0;
+    f.factory.Config().duringProcess = [&] {
+        renderThread = CurrentThreadId();
+        handler->performEdit(5, 0.5);
+    };
+    bool played = false;
+    std::thread([&] { played = f.Block(); }).join();
+    ASSERT_TRUE(played);
+    ASSERT_NE(renderThread, CurrentThreadId());
+    f.loader->onTimer(nullptr);
+
+    const std::string text = log.Text();
+    EXPECT_EQ(WritersOfLines(text, "Parameter id 5 is not among the 2"), std::vector<uint32_t>{CurrentThreadId()})
+        << "block's thread " << renderThread << ":\n" << text;
+    const std::vector<uint32_t> writers = WritersOfLines(text, "");
+    EXPECT_EQ(std::count(writers.begin(), writers.end(), renderThread), 0) << "no line of the block's thread";
+}
+
+// A plug-in that reports far more parameters than it has: the tables are made for no more than the cap,
+// the log says so, and the parameters it has take their changes.
+struct ReportedCountCase {
+    const char* name;
+    int32 reported;
+};
+
+class ReportedParameterCount : public testing::TestWithParam<ReportedCountCase> {};
+
+TEST_P(ReportedParameterCount, AtMostTheCapIsHostedAndTheLogSaysSo)
+{
+    Vantrel::Testing::LogCapture log("bundle error\n");
+    FakePluginConfig config = WithParameters(2);
+    config.reportedParameterCount = GetParam().reported;
+    LoaderFixture f(config);
+    EXPECT_EQ(f.loader->ParameterCount(), CVST3Loader::kMaxParameters);
+    f.loader->setupProcessing();
+    f.loader->AddParameterChange(1, 0.25, 3);
+    ASSERT_TRUE(f.Block());
+    ASSERT_EQ(f.record.blocks.size(), 1u);
+    const auto& points = f.record.blocks[0].points;
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].id, 1u);
+    EXPECT_EQ(points[0].offset, 3);
+    EXPECT_EQ(points[0].value, 0.25);
+    f.loader.reset();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("The plug-in presents " + std::to_string(GetParam().reported) +
+                        " parameters: only the first 65536 are hosted"),
+              std::string::npos)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Huge, ReportedParameterCount,
+                         testing::Values(ReportedCountCase{"TwoToThe20", 1 << 20},
+                                         ReportedCountCase{"Int32Max", std::numeric_limits<int32>::max()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Loader, APlugInWithoutParametersTakesChangesWithoutFault)
 {

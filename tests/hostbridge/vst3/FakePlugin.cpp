@@ -206,12 +206,12 @@ tresult PLUGIN_API FakePlugin::setComponentState(IBStream* state)
 
 int32 PLUGIN_API FakePlugin::getParameterCount()
 {
-    return static_cast<int32>(mConfig.parameters.size());
+    return mConfig.reportedParameterCount.value_or(static_cast<int32>(mConfig.parameters.size()));
 }
 
 tresult PLUGIN_API FakePlugin::getParameterInfo(int32 index, ParameterInfo& info)
 {
-    if (index < 0 || index >= getParameterCount())
+    if (index < 0 || index >= static_cast<int32>(mConfig.parameters.size()))
         return kInvalidArgument;
     const ParameterSpec& spec = mConfig.parameters[static_cast<size_t>(index)];
     info = ParameterInfo{};

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,8 @@ struct FakePluginConfig {
     int32 eventInputs = 1;
     int32 eventOutputs = 0;
     std::vector<ParameterSpec> parameters;
+    // What getParameterCount answers when set, whatever the parameters are (a plug-in that reports more).
+    std::optional<int32> reportedParameterCount;
     // (channel, controller number) to parameter id.
     std::map<std::pair<int16, int16>, ParamID> controllers;
     // The unit of every event input channel, with its program list; kNoProgramListId for none.

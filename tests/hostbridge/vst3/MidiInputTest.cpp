@@ -2,6 +2,8 @@
 // channel pressure and program changes as parameter points, and their values on to the controller.
 #include "HostFixture.h"
 
+#include "support/LogTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -115,5 +117,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {"change id=0 offset=199 value=" + Number(71 * static_cast<double>(kOneOver127))}, {},
                  {"setParamNormalized id=0 value=" + Number(127 * static_cast<double>(kOneOver127))}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The plug-in presents two parameters more after it was started, maps a controller to one of them and tells
+// the host of the new mapping: the tables stay as they were made, so that assignment is dropped, with the
+// line that tells such drops; the controller mapped to a parameter presented at the start goes on.
+TEST(MidiControllerTables, AnAssignmentToAParameterPresentedLaterIsDroppedWithItsLine)
+{
+    using namespace Vantrel::Testing;
+    LogCapture log("bundle warning\n");
+    HostFixture f("params=2 cc=*/7/0,*/1/3");
+    ASSERT_TRUE(f.synth.Fire("present 2"));
+    ASSERT_TRUE(f.synth.Fire("restart 0x20"));
+    RenderBlock block(256);
+    block.midi.Add(3, 0xB0, 1, 127);
+    block.midi.Add(4, 0xB0, 7, 127);
+    f.synth.ClearLog();
+    f.host->Process(block.Context());
+    EXPECT_TRUE(f.synth.Logged("change id=0 offset=4 value=" + kCc127)) << f.synth.Log();
+    EXPECT_FALSE(f.synth.Logged("change id=3 ")) << f.synth.Log();
+    f.synth.ClearLog();
+    f.host->TimerWakeup();
+    EXPECT_TRUE(f.synth.Logged("setParamNormalized id=0 value=" + kCc127)) << f.synth.Log();
+    EXPECT_FALSE(f.synth.Logged("setParamNormalized id=3 ")) << f.synth.Log();
+    f.End();
+    const std::string text = log.Text();
+    EXPECT_EQ(CountOf(text, "parameters the plug-in presented when it was started"), 1u) << text;
+    EXPECT_NE(text.find("Parameter id 3 is not among the 2 "), std::string::npos) << text;
+}
 
 } // namespace
