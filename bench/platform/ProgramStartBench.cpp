@@ -123,6 +123,9 @@ private:
 
 bool CompareWithForkAndExec(int starts, const std::vector<std::size_t>& heapSizes)
 {
+    // A first start of each kind, uncounted: the program's pages cached, the libraries' first calls made.
+    if (MillisecondsAStart(1) < 0 || MillisecondsAForkAndExec(1) < 0)
+        return false;
     TouchedHeap heap;
     for (const std::size_t mebibytes : heapSizes) {
         if (!heap.GrowTo(mebibytes)) {
