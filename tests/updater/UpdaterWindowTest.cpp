@@ -123,9 +123,10 @@ TEST_F(UpdaterWindowTest, SixthPauseInARowEndsTheUpdateAsFailed)
     EXPECT_FALSE(std::filesystem::exists(release.InstallerArguments())) << "nothing was installed";
 }
 
+// The installer fails at once when silent; run by the button, it waits at the gate first.
 TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
 {
-    ReleaseFixture release("exit 1");
+    ReleaseFixture release("if [ \"$1\" != /SILENT ]; then " + gate.WaitCode() + "; fi\nexit 1");
     Open(release);
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(60))) << Message();
     Snapshot("window-install-failed.png");
@@ -136,6 +137,9 @@ TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
     ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(release.InstallerArguments()); },
                                     std::chrono::seconds(20)));
     EXPECT_EQ(ReadFile(release.InstallerArguments()), "") << "run by the button: not silent";
+    EXPECT_EQ(Message(), "Install in progress...");
+    EXPECT_FALSE(ShowsButtons()) << "nothing to press while the installer runs";
+    gate.Open();
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20)));
 
     ButtonSaying("Quit").triggerClick();
