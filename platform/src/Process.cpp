@@ -61,7 +61,7 @@ void SetDefaultAction(int number)
 
 // The stacks of the waiter and of the program's process until its exec, of this process's memory but
 // not of the caller's stack, each above a page that is never accessible: an overflow faults instead of
-// writing to the caller's memory. Unmapped with the object unless kept.
+// writing to the caller's memory. Unmapped with the object.
 class ProcessStacks {
 public:
     ProcessStacks()
@@ -77,7 +77,7 @@ public:
     }
     ~ProcessStacks()
     {
-        if (mBase != nullptr && !mKept)
+        if (mBase != nullptr)
             ::munmap(mBase, kSize);
     }
     ProcessStacks(const ProcessStacks&) = delete;
@@ -87,8 +87,6 @@ public:
     int Error() const { return mError; }
     char* ProgramTop() const { return mBase + kGuardSize + kStackSize; }
     char* WaiterTop() const { return mBase + kSize; }
-    // Leaves the stacks mapped for good: a process may still run on them.
-    void Keep() { mKept = true; }
 
 private:
     // Enough for the waiter's deepest calls (a 2 KiB listing buffer) many times over; both of a multiple
@@ -99,7 +97,6 @@ private:
 
     char* mBase = nullptr;
     int mError = 0;
-    bool mKept = false;
 };
 
 // Makes the waiter (see ProgramWaiter.h) with every signal blocked, the C library's own included, which
@@ -166,23 +163,20 @@ Reports ReadReports(int pipe, int goAhead)
 
 // The waiter ended before the program's end (killed): the program, now another process's child, is
 // waited for through a descriptor of its process; where the system gives none (kernels before 5.3)
-// this returns at once. Answers whether the program's process is known to have left this process's
-// memory (by its exec or its end).
-bool WaitForAnOrphan(const WaiterStart& start, Reports& reports)
+// this returns at once.
+void WaitForAnOrphan(const WaiterStart& start, Reports& reports)
 {
-    // Made (the system wrote its id at once) but not reported: it may not have reached its exec.
+    // Made (the system wrote its id at once) but not reported when the waiter was killed at once.
     const pid_t program = reports.program != 0 ? reports.program : start.programId;
     if (program == 0)
-        return true;
-    if (reports.programHandle < 0) {
+        return;
+    if (reports.programHandle < 0)
         reports.programHandle = OpenProcessHandle(program);
-        if (reports.programHandle < 0)
-            return reports.program != 0 || errno == ESRCH;
-    }
+    if (reports.programHandle < 0)
+        return;
     pollfd end{reports.programHandle, POLLIN, 0};
     while (::poll(&end, 1, -1) < 0 && errno == EINTR) {
     }
-    return true;
 }
 
 ProgramRun StartAndWait(WaiterStart start)
@@ -219,6 +213,8 @@ ProgramRun StartAndWait(WaiterStart start)
         run.startError = static_cast<int>(-waiter);
         return run;
     }
+    // The report pipe's end: the waiter has ended, and the program's process, which holds the write end
+    // too until its exec, runs on the stacks no more.
     Reports reports = ReadReports(report[0], goAhead[1]);
     ::close(report[0]);
 
@@ -235,8 +231,7 @@ ProgramRun StartAndWait(WaiterStart start)
             run.signal = WTERMSIG(reports.status);
     } else {
         run.endUnknown = true;
-        if (!WaitForAnOrphan(start, reports))
-            stacks.Keep();
+        WaitForAnOrphan(start, reports);
     }
     if (reports.programHandle >= 0)
         ::close(reports.programHandle);

@@ -376,8 +376,9 @@ TEST(RunProgramAndWait, KilledWaiterIsNotTakenForTheProgram)
         EXPECT_TRUE(std::ifstream(ended).good()) << "returned before the program's end";
         const std::string pid = ReadFile(pidFile);
         EXPECT_TRUE(HasEnded(pid.substr(0, pid.find('\n')))) << "returned before the program's end";
-        if (c.readsTheWaitersName)
+        if (c.readsTheWaitersName) {
             EXPECT_EQ(ReadFile(parentName), "program-waiter\n") << "the waiter goes by a name of its own, not the caller's";
+        }
     }
 }
 

@@ -9,12 +9,13 @@ namespace Vantrel::Platform {
 struct ProgramRun {
     // The system's error number when the program could not be started (or not waited for), else 0.
     int startError = 0;
-    // Its exit code; -1 when it did not start or a signal ended it.
+    // Its exit code; -1 when it did not start, a signal ended it or its end is unknown.
     int exitCode = -1;
     // The signal that ended it, else 0.
     int signal = 0;
     // Whether how it ended could not be read: the process that waited for it was ended first (killed).
-    // The call returned once the program had ended all the same.
+    // The call returns once the program has ended all the same (on kernels before 5.3, which give no
+    // descriptor of a process, at once).
     bool endUnknown = false;
 };
 
