@@ -147,7 +147,7 @@ constexpr unsigned long kProgramProcess = CLONE_VM | CLONE_VFORK | CLONE_PARENT_
 
 // Starts the program, reports its process id, waits for the go-ahead, then for the program, and reports
 // how it ended.
-int StartAndWait(WaiterStart& start)
+int StartTheProgramAndWait(WaiterStart& start)
 {
     const long program =
         Raw::Clone(kProgramProcess, start.programStackTop, const_cast<int*>(&start.programId), &ProgramMain, &start);
@@ -202,7 +202,7 @@ int WaiterMain(void* data)
         return StartFailed(kReportDescriptor, moved);
     CloseDescriptorsFrom(kGoAheadDescriptor + 1, start.descriptorLimit);
     ResetSignalsForTheProgram();
-    return StartAndWait(start);
+    return StartTheProgramAndWait(start);
 }
 
 } // namespace Vantrel::Platform
