@@ -181,6 +181,8 @@ bool Installer::SpawnInstaller(int image, const std::string& path, bool silent)
     if (run.startError != 0)
         CLog::Error(kInstallCategory, "Failed to start installer ", path, ": ",
                     Platform::SystemErrorText(static_cast<uint32_t>(run.startError)));
+    else if (run.endUnknown)
+        CLog::Error(kInstallCategory, "Installer ", path, " ended, but how could not be read");
     else if (run.signal != 0)
         CLog::Error(kInstallCategory, "Installer ", path, " ended by signal ", run.signal);
     else if (run.exitCode != 0)

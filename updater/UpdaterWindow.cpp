@@ -214,8 +214,12 @@ void UpdaterWindow::OnEvent(const UpdateManager::ProductChangedEvent&)
 void UpdaterWindow::OnLaunchInstaller()
 {
     mUpdateManager.RefreshProduct(mProductKey);
-    if (mUpdateManager.LaunchInstaller(mProductKey, false))
+    if (mUpdateManager.LaunchInstaller(mProductKey, false)) {
         setAlwaysOnTop(false);
+        // Nothing to press while the installer runs: another press would run it once more.
+        mPanel.SetMessage("Install in progress...");
+        mPanel.ShowButtons(false);
+    }
 }
 
 void UpdaterWindow::OnQuit()

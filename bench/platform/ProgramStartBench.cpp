@@ -1,8 +1,11 @@
-// Starts of a program with the soft limit on open files raised to the hard one (at most 2^20) and a
-// descriptor held just below it: first with close_range, then with close_range refused (a seccomp filter
-// of this process's own), where the child closes what "/proc/self/fd" lists. Beside them, what closing
-// every number below the limit one by one costs, as a child without that list would.
-// Usage: program_start_bench [starts, default 20]
+// What a start of a program costs. First as the caller's heap grows (touched memory of 0 MiB and the
+// sizes given, default 256, 1024 and 4096 MiB), beside a plain fork and exec of the same program: a
+// start must cost no more, whatever the size. Then with the soft limit on open files raised to the hard
+// one (at most 2^20) and a descriptor held just below it: with close_range, then with close_range
+// refused (a seccomp filter of this process's own), where the waiter closes what "/proc/self/fd" lists.
+// Beside them, what closing every number below the limit one by one costs, as a waiter without that
+// list would.
+// Usage: program_start_bench [starts, default 20] [heap MiB ...]
 #include "platform/Process.h"
 
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,11 +73,87 @@ double MillisecondsAStart(int starts)
     return Milliseconds(Clock::now() - start) / starts;
 }
 
+// The mean time of a fork and an exec of /bin/true, waited for; negative when one failed.
+double MillisecondsAForkAndExec(int starts)
+{
+    char program[] = "/bin/true";
+    char* const arguments[] = {program, nullptr};
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < starts; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execv(program, arguments);
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) {
+            std::fprintf(stderr, "program_start_bench: fork and exec of /bin/true failed\n");
+            return -1;
+        }
+    }
+    return Milliseconds(Clock::now() - start) / starts;
+}
+
+// Heap that this process has written to, grown block by block and held to the end.
+class TouchedHeap {
+public:
+    ~TouchedHeap()
+    {
+        for (char* block : mBlocks)
+            std::free(block);
+    }
+
+    bool GrowTo(std::size_t mebibytes)
+    {
+        constexpr std::size_t kBlock = 64;
+        while (mBlocks.size() * kBlock < mebibytes) {
+            char* block = static_cast<char*>(std::malloc(kBlock << 20));
+            if (block == nullptr)
+                return false;
+            for (std::size_t offset = 0; offset < (kBlock << 20); offset += 4096)
+                block[offset] = 1;
+            mBlocks.push_back(block);
+        }
+        return true;
+    }
+
+private:
+    std::vector<char*> mBlocks;
+};
+
+bool CompareWithForkAndExec(int starts, const std::vector<std::size_t>& heapSizes)
+{
+    // A first start of each kind, uncounted: the program's pages cached, the libraries' first calls made.
+    if (MillisecondsAStart(1) < 0 || MillisecondsAForkAndExec(1) < 0)
+        return false;
+    TouchedHeap heap;
+    for (const std::size_t mebibytes : heapSizes) {
+        if (!heap.GrowTo(mebibytes)) {
+            std::fprintf(stderr, "program_start_bench: no %zu MiB of heap\n", mebibytes);
+            return false;
+        }
+        const double start = MillisecondsAStart(starts);
+        const double forkAndExec = MillisecondsAForkAndExec(starts);
+        if (start < 0 || forkAndExec < 0)
+            return false;
+        std::printf("heap %5zu MiB, %d starts of /bin/true: %7.2f ms a start, %7.2f ms a fork and exec\n", mebibytes,
+                    starts, start, forkAndExec);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    std::vector<std::size_t> heapSizes{0};
+    for (int i = 2; i < argc; ++i)
+        heapSizes.push_back(static_cast<std::size_t>(std::max(0, std::atoi(argv[i]))));
+    if (argc <= 2)
+        heapSizes.insert(heapSizes.end(), {256, 1024, 4096});
+    if (!CompareWithForkAndExec(starts, heapSizes))
+        return 1;
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 20);

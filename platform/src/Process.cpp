@@ -1,9 +1,13 @@
 #include "platform/Process.h"
 
-#include <dirent.h>
+#include "ProgramWaiter.h"
+#include "RawSystemCalls.h"
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -12,9 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <iterator>
 
 extern char** environ;
@@ -39,29 +42,6 @@ void AddOwnerExecute(const std::string& program)
         chmod(program.c_str(), status.st_mode | S_IXUSR);
 }
 
-// The child's descriptors beyond the standard ones: the image it runs from, and the pipe through which a
-// failed start reports its error number (closed at the exec).
-constexpr int kImageDescriptor = STDERR_FILENO + 1;
-constexpr int kReportDescriptor = kImageDescriptor + 1;
-
-// What the child does between its creation and the exec, all prepared before: in the child of a threaded
-// program only system calls are safe (no allocation, no lock).
-struct ChildStart {
-    // Started by this name; null to start from the image itself.
-    const char* program = nullptr;
-    // The descriptor that becomes kImageDescriptor, or -1.
-    int image = -1;
-    // Whether kImageDescriptor stays open in the program.
-    bool keepImage = false;
-    char* const* argv = nullptr;
-    // Below this number the child closes descriptors one by one where it cannot list them.
-    int descriptorLimit = 0;
-    // The write end of the pipe that reports a failed start.
-    int report = -1;
-    // The caller's signal mask, which the program gets.
-    sigset_t signalMask{};
-};
-
 // The number below which the caller's descriptors lie: the hard limit on open files, since a program may
 // lower its soft limit below descriptors it holds. An unlimited or huge limit (some containers) is cut at
 // the kernel's default ceiling.
@@ -72,85 +52,6 @@ int DescriptorLimit()
     return static_cast<int>(::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min(limit.rlim_max, kCeiling) : kCeiling);
 }
 
-// What the child reports through its pipe: that the program could not start (the error number), or how
-// it ended (its wait status).
-struct ChildReport {
-    enum Kind : int { StartError, WaitStatus } kind;
-    int value;
-};
-
-void Report(int pipe, ChildReport report)
-{
-    // Smaller than PIPE_BUF: written whole or not at all.
-    static_cast<void>(::write(pipe, &report, sizeof report));
-}
-
-[[noreturn]] void ReportAndExit(int pipe)
-{
-    Report(pipe, {ChildReport::StartError, errno});
-    ::_exit(127);
-}
-
-// The number that an entry of "/proc/self/fd" names, or -1 ("." and "..").
-int DescriptorNumber(const char* name)
-{
-    if (*name == '\0')
-        return -1;
-    int number = 0;
-    for (; *name != '\0'; ++name) {
-        if (*name < '0' || *name > '9' || number > (INT_MAX - 9) / 10)
-            return -1;
-        number = number * 10 + (*name - '0');
-    }
-    return number;
-}
-
-// Closes the descriptors from `first` on that "/proc/self/fd" lists (the one that reads the list last);
-// false when the list cannot be read (no /proc), or not to its end.
-bool CloseListedDescriptorsFrom(int first)
-{
-    const int directory = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
-        return false;
-    char entries[2048];
-    long length = 0;
-    while ((length = ::syscall(SYS_getdents64, directory, entries, sizeof entries)) > 0) {
-        for (long offset = 0; offset < length;) {
-            unsigned short recordLength = 0;
-            std::memcpy(&recordLength, entries + offset + offsetof(dirent64, d_reclen), sizeof recordLength);
-            if (recordLength == 0)
-                break;
-            const int number = DescriptorNumber(entries + offset + offsetof(dirent64, d_name));
-            if (number >= first && number != directory)
-                ::close(number);
-            offset += recordLength;
-        }
-    }
-    ::close(directory);
-    return length == 0;
-}
-
-// Closes every descriptor from `first` on, with system calls only. Where close_range is missing (kernels
-// before 5.9) or refused (a seccomp profile older than the call), those that "/proc/self/fd" lists, which
-// is quick whatever the limits; where that cannot be read either, one by one below `limit`.
-void CloseDescriptorsFrom(int first, int limit)
-{
-    if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0 || CloseListedDescriptorsFrom(first))
-        return;
-    for (int fd = first; fd < limit; ++fd)
-        ::close(fd);
-}
-
-// Signals whose ignoring a program does not expect to inherit: with SIGCHLD ignored its children vanish
-// unwaited, with SIGPIPE ignored it goes on writing to a pipe nobody reads. Any other ignored signal
-// stays ignored, as an exec keeps it (nohup relies on that for SIGHUP).
-constexpr int kDefaultedSignals[] = {SIGCHLD, SIGPIPE};
-
-bool IsDefaulted(int number)
-{
-    return std::find(std::begin(kDefaultedSignals), std::end(kDefaultedSignals), number) != std::end(kDefaultedSignals);
-}
-
 void SetDefaultAction(int number)
 {
     struct sigaction action {};
@@ -158,149 +59,182 @@ void SetDefaultAction(int number)
     ::sigaction(number, &action, nullptr);
 }
 
-// A signal that arrives once the caller's mask is restored must not run one of the caller's handlers in
-// the child: each handled signal gets its default action first, as posix_spawn does; so do SIGCHLD and
-// SIGPIPE when ignored.
-void ResetSignalsForTheProgram()
-{
-    for (int number = 1; number < NSIG; ++number) {
-        struct sigaction action {};
-        if (::sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_DFL)
-            continue;
-        if (action.sa_handler != SIG_IGN || IsDefaulted(number))
-            SetDefaultAction(number);
+// The stacks of the waiter and of the program's process until its exec, of this process's memory but
+// not of the caller's stack, each above a page that is never accessible: an overflow faults instead of
+// writing to the caller's memory. Unmapped with the object.
+class ProcessStacks {
+public:
+    ProcessStacks()
+    {
+        void* memory = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (memory == MAP_FAILED) {
+            mError = errno;
+            return;
+        }
+        mBase = static_cast<char*>(memory);
+        if (::mprotect(mBase, kGuardSize, PROT_NONE) != 0 || ::mprotect(ProgramTop(), kGuardSize, PROT_NONE) != 0)
+            mError = errno;
     }
+    ~ProcessStacks()
+    {
+        if (mBase != nullptr)
+            ::munmap(mBase, kSize);
+    }
+    ProcessStacks(const ProcessStacks&) = delete;
+    ProcessStacks& operator=(const ProcessStacks&) = delete;
+
+    // The error number when the stacks could not be made, else 0.
+    int Error() const { return mError; }
+    char* ProgramTop() const { return mBase + kGuardSize + kStackSize; }
+    char* WaiterTop() const { return mBase + kSize; }
+
+private:
+    // Enough for the waiter's deepest calls (a 2 KiB listing buffer) many times over; both of a multiple
+    // of the largest page size a system uses. Only the pages touched take memory.
+    static constexpr std::size_t kStackSize = 64 * 1024;
+    static constexpr std::size_t kGuardSize = 64 * 1024;
+    static constexpr std::size_t kSize = 2 * (kGuardSize + kStackSize);
+
+    char* mBase = nullptr;
+    int mError = 0;
+};
+
+// Makes the waiter (see ProgramWaiter.h) with every signal blocked, the C library's own included, which
+// pthread_sigmask leaves open: no handler of the caller ever runs on the waiter's stack. The caller's
+// mask, read meanwhile, is the program's. The waiter shares the memory and nothing else, signals no end
+// of its own and execs nothing, so it stays a child that only StartAndWait's wait takes: the system does
+// not reap it when the caller ignores SIGCHLD, and a SIGCHLD handler of the caller never sees it.
+long CloneWaiter(WaiterStart& start, char* stackTop)
+{
+    const uint64_t all = ~uint64_t{0};
+    Raw::Call(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&all), reinterpret_cast<long>(&start.signalMask),
+              sizeof all);
+    const long waiter = Raw::Clone(CLONE_VM, stackTop, nullptr, &WaiterMain, &start);
+    Raw::Call(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&start.signalMask), 0, sizeof all);
+    return waiter;
 }
 
-// Starts the program in a process of its own and reports how it ended. The waiter's SIGCHLD has its
-// default action, so that the kernel keeps the program's end for the wait whatever the caller's.
-[[noreturn]] void RunAndReport(const ChildStart& start)
+// A descriptor of process `pid` that becomes readable once it has ended (a pidfd), or -1 with errno set.
+int OpenProcessHandle(pid_t pid)
 {
-    const pid_t program = ::_Fork();
-    if (program == 0) {
-        ::sigprocmask(SIG_SETMASK, &start.signalMask, nullptr);
-        if (start.program != nullptr)
-            ::execve(start.program, start.argv, environ);
-        else
-            ::execveat(kImageDescriptor, "", start.argv, environ, AT_EMPTY_PATH);
-        ReportAndExit(kReportDescriptor);
-    }
-    if (program < 0)
-        ReportAndExit(kReportDescriptor);
-    int status = 0;
-    while (::waitpid(program, &status, 0) < 0) {
-        if (errno != EINTR)
-            ReportAndExit(kReportDescriptor);
-    }
-    Report(kReportDescriptor, {ChildReport::WaitStatus, status});
-    ::_exit(0);
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
-// In the child: the standard descriptors stay, the image becomes kImageDescriptor, every other one is
-// closed, whether or not it was opened close-on-exec; then the program starts.
-[[noreturn]] void StartChild(const ChildStart& start)
-{
-    // Both moved above the numbers they are to take first, wherever they were.
-    const int report = ::fcntl(start.report, F_DUPFD_CLOEXEC, kReportDescriptor + 1);
-    if (report < 0)
-        ReportAndExit(start.report);
-    if (start.image >= 0) {
-        const int image = ::fcntl(start.image, F_DUPFD_CLOEXEC, kReportDescriptor + 1);
-        if (image < 0 || ::dup3(image, kImageDescriptor, start.keepImage ? 0 : O_CLOEXEC) < 0)
-            ReportAndExit(report);
-    } else {
-        ::close(kImageDescriptor);
-    }
-    if (::dup3(report, kReportDescriptor, O_CLOEXEC) < 0)
-        ReportAndExit(report);
-    CloseDescriptorsFrom(kReportDescriptor + 1, start.descriptorLimit);
-    ResetSignalsForTheProgram();
-    RunAndReport(start);
-}
-
-int ChildMain(void* start)
-{
-    StartChild(*static_cast<const ChildStart*>(start));
-}
-
-// What the child reported: the first error that kept the program from starting, or its wait status.
+// What the waiter reported: the first error that kept the program from starting, the program's
+// process id and a descriptor of that process, and its wait status.
 struct Reports {
     int startError = 0;
+    pid_t program = 0;
+    int programHandle = -1;
     bool ended = false;
     int status = 0;
 };
 
-// Reads the child's reports to their end: the child's, once the program has ended.
-Reports ReadReports(int pipe)
+// Reads the waiter's reports to their end: the waiter's, once the program has ended. When the program's
+// id comes, a descriptor of its process is opened first, then `goAhead` is closed, which lets the waiter
+// wait for the program: until then the program stays unwaited, so its id names no other process.
+Reports ReadReports(int pipe, int goAhead)
 {
     Reports reports;
-    ChildReport report{};
+    WaiterReport report{};
     ssize_t count = 0;
     while ((count = ::read(pipe, &report, sizeof report)) != 0) {
         if (count < 0 && errno == EINTR)
             continue;
         if (count != static_cast<ssize_t>(sizeof report))
             break;
-        if (report.kind == ChildReport::StartError && reports.startError == 0)
+        if (report.kind == WaiterReport::StartError && reports.startError == 0)
             reports.startError = report.value;
-        if (report.kind == ChildReport::WaitStatus) {
+        if (report.kind == WaiterReport::ProgramStarted && goAhead >= 0) {
+            reports.program = report.value;
+            reports.programHandle = OpenProcessHandle(reports.program);
+            ::close(goAhead);
+            goAhead = -1;
+        }
+        if (report.kind == WaiterReport::WaitStatus) {
             reports.ended = true;
             reports.status = report.value;
         }
     }
+    if (goAhead >= 0)
+        ::close(goAhead);
     return reports;
 }
 
-// Where the child runs: its own copy of this part of the caller's stack.
-constexpr std::size_t kChildStackSize = 64 * 1024;
+// The waiter ended before the program's end (killed): the program, now another process's child, is
+// waited for through a descriptor of its process; where the system gives none (kernels before 5.3)
+// this returns at once.
+void WaitForAnOrphan(const WaiterStart& start, Reports& reports)
+{
+    // Made (the system wrote its id at once) but not reported when the waiter was killed at once.
+    const pid_t program = reports.program != 0 ? reports.program : start.programId;
+    if (program == 0)
+        return;
+    if (reports.programHandle < 0)
+        reports.programHandle = OpenProcessHandle(program);
+    if (reports.programHandle < 0)
+        return;
+    pollfd end{reports.programHandle, POLLIN, 0};
+    while (::poll(&end, 1, -1) < 0 && errno == EINTR) {
+    }
+}
 
-ProgramRun StartAndWait(ChildStart start)
+ProgramRun StartAndWait(WaiterStart start)
 {
     ProgramRun run;
+    start.environment = environ;
     start.descriptorLimit = DescriptorLimit();
+    ProcessStacks stacks;
     int report[2];
+    int goAhead[2];
+    if (stacks.Error() != 0) {
+        run.startError = stacks.Error();
+        return run;
+    }
     if (::pipe2(report, O_CLOEXEC) != 0) {
         run.startError = errno;
         return run;
     }
-    start.report = report[1];
-    // No handler of this program runs in the child before the exec.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &start.signalMask);
-    // A copy of this process, as fork makes, that waits for the program and reports its end. It signals
-    // no end of its own and execs nothing, so it stays a child that only this wait takes: the kernel
-    // does not reap it when the caller ignores SIGCHLD, and a SIGCHLD handler of the caller never sees it.
-    alignas(16) char stack[kChildStackSize];
-    const pid_t child = ::clone(&ChildMain, stack + sizeof stack, 0, &start);
-    const int cloneError = errno;
-    pthread_sigmask(SIG_SETMASK, &start.signalMask, nullptr);
-    ::close(report[1]);
-    if (child < 0) {
+    if (::pipe2(goAhead, O_CLOEXEC) != 0) {
+        run.startError = errno;
         ::close(report[0]);
-        run.startError = cloneError;
+        ::close(report[1]);
         return run;
     }
-    const Reports reports = ReadReports(report[0]);
+    start.report = report[1];
+    start.goAhead = goAhead[0];
+    start.programStackTop = stacks.ProgramTop();
+    const long waiter = CloneWaiter(start, stacks.WaiterTop());
+    ::close(report[1]);
+    ::close(goAhead[0]);
+    if (waiter < 0) {
+        ::close(report[0]);
+        ::close(goAhead[1]);
+        run.startError = static_cast<int>(-waiter);
+        return run;
+    }
+    // The report pipe's end: the waiter has ended, and the program's process, which holds the write end
+    // too until its exec, runs on the stacks no more.
+    Reports reports = ReadReports(report[0], goAhead[1]);
     ::close(report[0]);
 
-    int childStatus = 0;
-    while (waitpid(child, &childStatus, __WALL) < 0) {
-        if (errno != EINTR) {
-            run.startError = errno;
-            return run;
-        }
+    // Gone once this returns, whatever the error (another wait took it).
+    int waiterStatus = 0;
+    while (::waitpid(static_cast<pid_t>(waiter), &waiterStatus, __WALL) < 0 && errno == EINTR) {
     }
     if (reports.startError != 0) {
         run.startError = reports.startError;
-        return run;
+    } else if (reports.ended) {
+        if (WIFEXITED(reports.status))
+            run.exitCode = WEXITSTATUS(reports.status);
+        else if (WIFSIGNALED(reports.status))
+            run.signal = WTERMSIG(reports.status);
+    } else {
+        run.endUnknown = true;
+        WaitForAnOrphan(start, reports);
     }
-    // A child that ended before its report (killed) stands for the program.
-    const int status = reports.ended ? reports.status : childStatus;
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
+    if (reports.programHandle >= 0)
+        ::close(reports.programHandle);
     return run;
 }
 

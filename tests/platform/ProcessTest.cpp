@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -226,15 +227,24 @@ private:
     rlimit mSaved{};
 };
 
+// A descriptor above the limits on open files that the tests lower.
+constexpr int kAboveTheLimit = 1500;
+
+// Why the hard limit on open files leaves no room for kAboveTheLimit, or nothing when it does.
+std::string NoRoomAboveTheLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max <= kAboveTheLimit)
+        return "the hard limit on open files is " + std::to_string(limit.rlim_max);
+    return {};
+}
+
 // A launcher that raised its limit on open files puts it back before it starts a program, and may hold
 // descriptors above it then. Where close_range is refused, the program inherits none of them all the same.
 TEST(RunProgramAndWait, DescriptorAboveTheSoftLimitIsNotInheritedWithoutCloseRange)
 {
-    constexpr int kAboveTheLimit = 1500;
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_max <= kAboveTheLimit)
-        GTEST_SKIP() << "the hard limit on open files is " << limit.rlim_max;
+    if (const std::string reason = NoRoomAboveTheLimit(); !reason.empty())
+        GTEST_SKIP() << reason;
     const InheritableDescriptor above(kAboveTheLimit);
     const LoweredSoftLimit lowered(1024);
     TempFolder folder;
@@ -244,6 +254,132 @@ TEST(RunProgramAndWait, DescriptorAboveTheSoftLimitIsNotInheritedWithoutCloseRan
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(run.startError, 0) << std::strerror(run.startError);
     EXPECT_EQ(run.exitCode, 0) << "1: a standard descriptor is missing; 2: the descriptor above the limit was inherited";
+}
+
+// A launcher may also lower its hard limit below descriptors it holds: no number below a limit reaches
+// them, and only the descriptors that the system lists are closed. The limits are lowered in a process of
+// the test's own, since a hard limit cannot be raised again.
+TEST(RunProgramAndWait, DescriptorAboveBothLimitsIsNotInheritedWithoutCloseRange)
+{
+    if (const std::string reason = NoRoomAboveTheLimit(); !reason.empty())
+        GTEST_SKIP() << reason;
+    TempFolder folder;
+    // Ends with the program's exit code, or 3 when the limits could not be lowered, 4 when the start
+    // failed or met no refusal.
+    const auto startAboveBothLimits = [&] {
+        const InheritableDescriptor above(kAboveTheLimit);
+        const rlimit lowered{1024, 1024};
+        if (setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            _exit(3);
+        ProgramRun run;
+        const int refused = RunWithCallsHeld({SYS_close_range}, [](const HeldCall&) { return EPERM; },
+                                             [&] { run = RunScript(folder, CheckDescriptors({kAboveTheLimit}) + "exit 0"); });
+        _exit(refused == 1 && run.startError == 0 ? run.exitCode : 4);
+    };
+    EXPECT_EXIT(startAboveBothLimits(), testing::ExitedWithCode(0), "")
+        << "1: a standard descriptor is missing; 2: the descriptor above the limits was inherited; 3: the limits "
+           "could not be lowered; 4: the start failed or met no refusal";
+}
+
+// A start copies nothing of the caller's stack, so any thread may start a program, one with a small stack
+// included.
+TEST(RunProgramAndWait, StartsFromAThreadWithA32KiBStack)
+{
+    TempFolder folder;
+    const std::string script = folder.Write("program.sh", "#!/bin/sh\nexit 3\n");
+    struct Start {
+        std::string script;
+        ProgramRun run;
+    } start{script, {}};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 32 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* data) -> void* {
+                      auto& start = *static_cast<Start*>(data);
+                      start.run = RunProgramAndWait(start.script, {start.script});
+                      return nullptr;
+                  },
+                  &start),
+              0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    EXPECT_EQ(start.run.startError, 0) << std::strerror(start.run.startError);
+    EXPECT_EQ(start.run.exitCode, 3);
+}
+
+// Whether process `pid` has ended: it is gone, or a zombie that its new parent has not waited for.
+bool HasEnded(const std::string& pid)
+{
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const std::size_t name = text.rfind(')');
+    return name != std::string::npos && text.compare(name, 3, ") Z") == 0;
+}
+
+// The waiter, which goes by a name of its own (not the caller's), killed by a person, a task manager or
+// the out-of-memory killer, is not the program: the call returns once the program has ended, and says
+// that its end could not be read, never the waiter's signal. The waiter is killed by the program itself while it waits for it, or while it is held at its report of
+// the program's start, which it then never makes; the program ends after that, writing "ended" last.
+TEST(RunProgramAndWait, KilledWaiterIsNotTakenForTheProgram)
+{
+    TempFolder folder;
+    const std::string pidFile = folder / "pid";
+    const std::string ended = folder / "ended";
+    const std::string gate = folder / "gate";
+    const std::string parentName = folder / "parent";
+    // Ends once its parent is another than the one it started with, or once the gate is there.
+    const std::string script = folder.Write(
+        "program.sh", "#!/bin/sh\necho $$ > '" + pidFile + "'\ncat /proc/$PPID/comm > '" + parentName + "'\n"
+                      "[ \"$1\" = kill ] && kill -KILL $PPID\n"
+                      "i=0; while [ \"$(cut -d' ' -f4 /proc/$$/stat)\" = $PPID ] && [ ! -e '" + gate +
+                      "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                      "echo > '" + ended + "'\nexit 3\n");
+    struct Case {
+        const char* what;
+        std::function<ProgramRun()> start;
+        // Whether the program reads its parent's name before the waiter is killed.
+        bool readsTheWaitersName;
+    };
+    const Case cases[] = {
+        {"killed while it waits", [&] { return RunProgramAndWait(script, {script, "kill"}); }, true},
+        {"killed before its report",
+         [&] {
+             ProgramRun run;
+             // The waiter's first write to its report pipe (descriptor 4): the program's start.
+             const int held = RunWithCallsHeld(
+                 {SYS_write, 0, 4},
+                 [&](const HeldCall& call) {
+                     static_cast<void>(kill(call.caller, SIGKILL));
+                     std::ofstream{gate};
+                     return 0;
+                 },
+                 [&] { run = RunProgramAndWait(script, {script}); });
+             EXPECT_EQ(held, 1);
+             return run;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(ended.c_str());
+        std::remove(gate.c_str());
+        const ProgramRun run = c.start();
+        EXPECT_EQ(run.startError, 0) << std::strerror(run.startError);
+        EXPECT_TRUE(run.endUnknown);
+        EXPECT_EQ(run.signal, 0) << "the waiter's signal taken for the program's";
+        EXPECT_EQ(run.exitCode, -1);
+        EXPECT_TRUE(std::ifstream(ended).good()) << "returned before the program's end";
+        const std::string pid = ReadFile(pidFile);
+        EXPECT_TRUE(HasEnded(pid.substr(0, pid.find('\n')))) << "returned before the program's end";
+        if (c.readsTheWaitersName) {
+            EXPECT_EQ(ReadFile(parentName), "program-waiter\n") << "the waiter goes by a name of its own, not the caller's";
+        }
+    }
 }
 
 // A signal that reaches the program's process before its exec gets its default action there: the caller's
@@ -327,9 +463,9 @@ struct sigaction Ignore()
     return action;
 }
 
-// Launchers ignore SIGCHLD so as to leave no zombies, and so, or with SA_NOCLDWAIT, the kernel reaps the
-// children of their programs unwaited, unless the child signals its end otherwise: the program's exit
-// code is read all the same.
+// Launchers ignore SIGCHLD so as to leave no zombies, and so, or with SA_NOCLDWAIT (with a handler or with
+// the default action), the kernel reaps the children of their programs unwaited, unless the child signals
+// its end otherwise: the program's exit code is read all the same.
 TEST(RunProgramAndWait, ExitCodeReadWhateverTheCallerDoesWithSigchld)
 {
     TempFolder folder;
@@ -339,7 +475,11 @@ TEST(RunProgramAndWait, ExitCodeReadWhateverTheCallerDoesWithSigchld)
     struct sigaction noWait {};
     noWait.sa_handler = [](int) {};
     noWait.sa_flags = SA_NOCLDWAIT;
-    for (const auto& [what, action] : {std::pair{"ignored", Ignore()}, std::pair{"handled with SA_NOCLDWAIT", noWait}}) {
+    struct sigaction defaultNoWait {};
+    defaultNoWait.sa_handler = SIG_DFL;
+    defaultNoWait.sa_flags = SA_NOCLDWAIT;
+    for (const auto& [what, action] : {std::pair{"ignored", Ignore()}, std::pair{"handled with SA_NOCLDWAIT", noWait},
+                                       std::pair{"default with SA_NOCLDWAIT", defaultNoWait}}) {
         SCOPED_TRACE(std::string("SIGCHLD ") + what);
         const SignalActions sigchld({SIGCHLD}, action);
         const ProgramRun byName = RunProgramAndWait(script, {script});
@@ -391,6 +531,27 @@ TEST(RunProgramAndWait, ProgramsGetDefaultSigchldAndSigpipeAndKeepOtherIgnoredSi
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(status, 0);
     expectIgnored("in the caller's place");
+}
+
+// A relaunch that fails leaves the caller as it was: SIGCHLD and SIGPIPE, defaulted for the program, get
+// the caller's actions back, handlers and flags included.
+TEST(ReplaceProcess, FailedReplacementLeavesTheCallersSignalActions)
+{
+    struct sigaction handled {};
+    handled.sa_handler = [](int) {};
+    handled.sa_flags = SA_NOCLDWAIT | SA_RESTART;
+    const SignalActions sigchld({SIGCHLD}, handled);
+    const SignalActions sigpipe({SIGPIPE}, Ignore());
+    TempFolder folder;
+    const std::string missing = folder / "missing";
+    ReplaceProcess(missing, {missing});
+    struct sigaction child {};
+    struct sigaction pipe {};
+    ASSERT_EQ(sigaction(SIGCHLD, nullptr, &child), 0);
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipe), 0);
+    EXPECT_EQ(child.sa_handler, handled.sa_handler);
+    EXPECT_EQ(child.sa_flags & (SA_NOCLDWAIT | SA_RESTART), SA_NOCLDWAIT | SA_RESTART);
+    EXPECT_EQ(pipe.sa_handler, SIG_IGN);
 }
 
 } // namespace

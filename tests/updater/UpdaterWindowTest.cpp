@@ -123,9 +123,10 @@ TEST_F(UpdaterWindowTest, SixthPauseInARowEndsTheUpdateAsFailed)
     EXPECT_FALSE(std::filesystem::exists(release.InstallerArguments())) << "nothing was installed";
 }
 
+// The installer fails at once when silent; run by the button, it waits at the gate first.
 TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
 {
-    ReleaseFixture release("exit 1");
+    ReleaseFixture release("if [ \"$1\" != /SILENT ]; then " + gate.WaitCode() + "; fi\nexit 1");
     Open(release);
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(60))) << Message();
     Snapshot("window-install-failed.png");
@@ -136,6 +137,9 @@ TEST_F(UpdaterWindowTest, FailedInstallOffersTheInstallerAgainAndQuit)
     ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(release.InstallerArguments()); },
                                     std::chrono::seconds(20)));
     EXPECT_EQ(ReadFile(release.InstallerArguments()), "") << "run by the button: not silent";
+    EXPECT_EQ(Message(), "Install in progress...");
+    EXPECT_FALSE(ShowsButtons()) << "nothing to press while the installer runs";
+    gate.Open();
     ASSERT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20)));
 
     ButtonSaying("Quit").triggerClick();
@@ -159,6 +163,28 @@ TEST_F(UpdaterWindowTest, InstallerThatVanishedBeforeItsRunIsAFailedInstall)
     gate.Open();
 
     EXPECT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20))) << Message();
+    EXPECT_FALSE(window->IsRelaunchRequested());
+}
+
+// The process that waits for the installer killed while the installer runs (by a person, a task manager,
+// the out-of-memory killer): the window goes on showing the install, with nothing to press, until the
+// installer has ended; an end that could not be read is then a failed install.
+TEST_F(UpdaterWindowTest, KilledWaiterOffersNothingWhileTheInstallerRuns)
+{
+    const std::string killed = blocking / "killed";
+    // The installer kills its parent, sees itself handed to another, then waits at the gate.
+    ReleaseFixture release("kill -KILL $PPID\nwhile [ \"$(cut -d' ' -f4 /proc/$$/stat)\" = $PPID ]; do sleep 0.05; done\n"
+                           "echo > '" + killed + "'\n" + gate.WaitCode());
+    Open(release);
+    ASSERT_TRUE(RunMessageLoopUntil([&] { return std::filesystem::exists(killed); }, std::chrono::seconds(60))) << Message();
+    // Taken for the installer's end, the waiter's would show within a tick or two.
+    RunMessageLoopUntil([&] { return ShowsButtons(); }, std::chrono::seconds(1));
+    EXPECT_EQ(Message(), "Install in progress...");
+    EXPECT_FALSE(ShowsButtons()) << "a second installer could be started beside the first";
+
+    gate.Open();
+    EXPECT_TRUE(RunMessageLoopUntil([&] { return ShowsFailedInstall(); }, std::chrono::seconds(20))) << Message();
+    EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
     EXPECT_FALSE(window->IsRelaunchRequested());
 }
 
