@@ -228,21 +228,27 @@ TEST(PluginValues, ALoadOfOnlyThePluginsChunkGivesTheAaxSideItsValues)
     }
 }
 
-// A block reports the program's Volume, and the user sets Volume before the AAX side takes it: the user's
-// value stays, on the AAX side, in the controller and for the processor.
-TEST(PluginValues, AnEditAfterTheBlockThatReportedAValueKeepsTheEdit)
+// A block gives a value of Volume (its processor's output after a program change, a mapped MIDI controller),
+// and the user sets Volume before the AAX side takes it: the user's value stays, on the AAX side, in the
+// controller and for the processor.
+TEST(PluginValues, AnEditAfterTheBlockThatGaveAValueKeepsTheEdit)
 {
-    ScriptedSynthSession synth("program_values=1");
-    auto bridge = OpenVst3();
-    Play(*bridge->GetFakeHost(), {{0xC0, 2}});
-    bridge->Edit("0", 0.9);
-    bridge->Idle();
-    EXPECT_DOUBLE_EQ(bridge->Value("0"), 0.9);
-    EXPECT_DOUBLE_EQ(bridge->PluginValue(0), 0.9);
-    EXPECT_DOUBLE_EQ(bridge->Value("1"), 0.5) << "the program's other values are taken";
-    synth.ClearLog();
-    Play(*bridge->GetFakeHost());
-    EXPECT_TRUE(synth.Logged("change id=0 offset=0 value=0.9")) << synth.Log();
+    const std::vector<std::vector<unsigned char>> triggers[] = {{{0xC0, 2}}, {{0xB0, 7, 127}}};
+    for (const auto& trigger : triggers) {
+        const std::string name = trigger.front().at(0) == 0xC0 ? "program change" : "controller";
+        ScriptedSynthSession synth("program_values=1");
+        auto bridge = OpenVst3();
+        Play(*bridge->GetFakeHost(), trigger);
+        bridge->Edit("0", 0.9);
+        bridge->Idle();
+        EXPECT_DOUBLE_EQ(bridge->Value("0"), 0.9) << name;
+        EXPECT_DOUBLE_EQ(bridge->PluginValue(0), 0.9) << name;
+        if (name == "program change")
+            EXPECT_DOUBLE_EQ(bridge->Value("1"), 0.5) << "the program's other values are taken";
+        synth.ClearLog();
+        Play(*bridge->GetFakeHost());
+        EXPECT_TRUE(synth.Logged("change id=0 offset=0 value=0.9")) << name << "\n" << synth.Log();
+    }
 }
 
 // The AAX host answers a value the plug-in reported only after the user's edit of the same parameter: the
