@@ -274,19 +274,21 @@ AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id
                                                                 AAX_EUpdateSource source)
 {
     return HostBridge::Guarded("parameters", "UpdateParameterNormalizedValue", [&]() -> AAX_Result {
+        using Kind = CPluginValueTakes::Kind;
         const int32_t index = HostBridge::HostedIndexFromID(id);
-        const bool hosted = mFakeHost != nullptr && index >= 0 && index < mFakeHost->GetParameterCount();
         double held = 0.0;
-        CPluginValueTakes::Update update{CPluginValueTakes::Kind::Edit, std::nullopt};
-        if (hosted && !std::isnan(value) && GetParameterNormalizedValue(id, &held) == AAX_SUCCESS)
-            update = mPluginValueTakes.Classify(index, value, held);
+        // A NaN changes nothing.
+        const bool hosted = mFakeHost != nullptr && index >= 0 && index < mFakeHost->GetParameterCount() &&
+                            !std::isnan(value) && GetParameterNormalizedValue(id, &held) == AAX_SUCCESS;
+        const CPluginValueTakes::Update update = hosted ? mPluginValueTakes.Classify(index, value, held)
+                                                        : CPluginValueTakes::Update{Kind::Edit, std::nullopt};
         // The AAX parameter takes the change first: a change it refuses never reaches the hosted plug-in,
-        // and what reaches it is the value the parameter holds, within 0..1. A NaN changes nothing. The
-        // answer to a value the plug-in reported is the plug-in's already.
+        // and what reaches it is the value the parameter holds, within 0..1. The answer to a value that the
+        // plug-in reported is the plug-in's already.
         AAX_Result result = AAX_SUCCESS;
-        if (update.kind != CPluginValueTakes::Kind::Stale)
+        if (update.kind != Kind::Stale)
             result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
-        if (update.kind == CPluginValueTakes::Kind::Edit && result == AAX_SUCCESS && hosted && !std::isnan(value) &&
+        if (hosted && update.kind == Kind::Edit && result == AAX_SUCCESS &&
             GetParameterNormalizedValue(id, &held) == AAX_SUCCESS)
             ForwardToHostedPlugin(static_cast<uint32_t>(index), held);
         if (update.post)
