@@ -97,22 +97,22 @@ public:
         return value;
     }
 
-    std::vector<char> SaveState()
+    // The chunk of that id, the plug-in's own by default.
+    std::vector<char> SaveChunk(AAX_CTypeID id = kStateChunk)
     {
         uint32_t size = 0;
-        EXPECT_EQ(GetChunkSize(kStateChunk, &size), AAX_SUCCESS);
+        EXPECT_EQ(GetChunkSize(id, &size), AAX_SUCCESS);
         GuardedChunkRecord record(size);
         record.Record()->fSize = static_cast<int32_t>(size);
-        EXPECT_EQ(GetChunk(kStateChunk, record.Record()), AAX_SUCCESS);
+        EXPECT_EQ(GetChunk(id, record.Record()), AAX_SUCCESS);
         return std::vector<char>(record.Record()->fData, record.Record()->fData + record.Record()->fSize);
     }
-    // A load of the plug-in's chunk alone, without the AAX side's own.
-    void LoadState(const std::vector<char>& state)
+    void LoadChunk(const std::vector<char>& data, AAX_CTypeID id = kStateChunk)
     {
-        GuardedChunkRecord record(static_cast<uint32_t>(state.size()));
-        record.Record()->fSize = static_cast<int32_t>(state.size());
-        std::copy(state.begin(), state.end(), record.Record()->fData);
-        EXPECT_EQ(SetChunk(kStateChunk, record.Record()), AAX_SUCCESS);
+        GuardedChunkRecord record(static_cast<uint32_t>(data.size()));
+        record.Record()->fSize = static_cast<int32_t>(data.size());
+        std::copy(data.begin(), data.end(), record.Record()->fData);
+        EXPECT_EQ(SetChunk(id, record.Record()), AAX_SUCCESS);
     }
 
     AnsweringController controller;
@@ -215,16 +215,42 @@ TEST(PluginValues, ALoadOfOnlyThePluginsChunkGivesTheAaxSideItsValues)
         auto saved = std::make_unique<Bridge>(make);
         saved->Edit("1", 0.25);
         Play(*saved->GetFakeHost());
-        const std::vector<char> state = saved->SaveState();
+        const std::vector<char> state = saved->SaveChunk();
         saved.reset();
 
         Bridge loaded(make);
         ASSERT_NE(loaded.Value("1"), 0.25) << "the default";
-        loaded.LoadState(state);
+        loaded.LoadChunk(state);
         loaded.Idle();
         EXPECT_DOUBLE_EQ(loaded.Value("1"), 0.25);
         EXPECT_DOUBLE_EQ(loaded.PluginValue(1), 0.25);
         EXPECT_EQ(loaded.controller.gestures, 0);
+    }
+}
+
+// A save after a MIDI program change holds the program on the AAX side too: loaded into a new instance, the
+// AAX side's chunk and the plug-in's agree, whichever comes first.
+TEST(PluginValues, ASaveAfterAProgramChangeLoadsTheProgramWhicheverChunkComesFirst)
+{
+    ScriptedSynthSession synth("params_at=connect program_values=1");
+    auto saved = OpenVst3();
+    Play(*saved->GetFakeHost(), {{0xC0, 2}});
+    saved->Idle();
+    const std::vector<char> aaxChunk = saved->SaveChunk(AAX_CEffectParameters::kParameterChunkID);
+    const std::vector<char> pluginChunk = saved->SaveChunk();
+    saved.reset();
+    for (const bool aaxChunkFirst : {false, true}) {
+        auto loaded = OpenVst3();
+        if (aaxChunkFirst)
+            loaded->LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
+        loaded->LoadChunk(pluginChunk);
+        if (!aaxChunkFirst)
+            loaded->LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
+        loaded->Idle();
+        for (const auto& [index, value] : {std::pair{0u, 0.4}, {1u, 0.5}, {4u, 2.0 / 3}}) {
+            EXPECT_NEAR(loaded->Value(std::to_string(index).c_str()), value, 1e-9) << index << " " << aaxChunkFirst;
+            EXPECT_NEAR(loaded->PluginValue(index), value, 1e-9) << index << " " << aaxChunkFirst;
+        }
     }
 }
 
