@@ -64,6 +64,7 @@ AAX_Result EffectInstance::SetParameter(const std::string& id, double normalized
 
 size_t EffectInstance::Idle()
 {
+    mParameters->TimerWakeup();
     const auto requests = mController.TakeSetRequests();
     for (const auto& request : requests)
         mParameters->UpdateParameterNormalizedValue(request.id.c_str(), request.value, AAX_eUpdateSource_Parameter);

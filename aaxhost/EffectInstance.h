@@ -48,7 +48,7 @@ public:
 
     // Main thread.
     AAX_Result SetParameter(const std::string& id, double normalizedValue);
-    // Answers the plug-in's own set-value requests; the number answered.
+    // The plug-in's wakeup, then answers its own set-value requests; the number answered.
     size_t Idle();
     std::vector<ParameterInfo> ListParameters();
     std::optional<double> ParameterValue(const std::string& id);

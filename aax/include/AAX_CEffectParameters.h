@@ -33,6 +33,9 @@ public:
     virtual AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const;
     virtual AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk);
 
+    // The host's periodic wakeup on its main thread, with or without an editor; the base does nothing.
+    virtual AAX_Result TimerWakeup();
+
     // Edits made by the plug-in itself: the host is asked to change, touch and release a parameter, and
     // answers with UpdateParameterNormalizedValue. Any thread may call these.
     virtual AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value);

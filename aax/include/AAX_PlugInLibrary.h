@@ -36,6 +36,9 @@ public:
     virtual AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) = 0;
     virtual AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) = 0;
 
+    // Called now and then while the instance lives, whether or not its editor is open.
+    virtual AAX_Result TimerWakeup() = 0;
+
 protected:
     ~AAX_IACFEffectParameters() = default;
 };

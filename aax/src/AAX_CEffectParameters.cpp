@@ -112,6 +112,11 @@ AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id)
     return controller != nullptr ? controller->PostReleaseRequest(id) : AAX_SUCCESS;
 }
 
+AAX_Result AAX_CEffectParameters::TimerWakeup()
+{
+    return AAX_SUCCESS;
+}
+
 AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, uint32_t dataSize)
 {
     if (data == nullptr)

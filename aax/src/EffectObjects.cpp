@@ -134,6 +134,11 @@ AAX_Result EffectParametersObject::SetChunk(AAX_CTypeID chunkID, const AAX_SPlug
     return AAX_Guarded("SetChunk", [&] { return mEffect->SetChunk(chunkID, chunk); });
 }
 
+AAX_Result EffectParametersObject::TimerWakeup()
+{
+    return AAX_Guarded("TimerWakeup", [&] { return mEffect->TimerWakeup(); });
+}
+
 EffectGUIObject::EffectGUIObject(std::unique_ptr<AAX_CEffectGUI> gui) : mGUI(std::move(gui)) {}
 
 void EffectGUIObject::Release()

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -273,16 +274,67 @@ AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id
                                                                 AAX_EUpdateSource source)
 {
     return HostBridge::Guarded("parameters", "UpdateParameterNormalizedValue", [&]() -> AAX_Result {
-        // The AAX parameter takes the change first: a change it refuses never reaches the hosted plug-in,
-        // and what reaches it is the value the parameter holds, within 0..1. A NaN changes nothing.
-        const AAX_Result result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+        using Kind = CPluginValueTakes::Kind;
         const int32_t index = HostBridge::HostedIndexFromID(id);
         double held = 0.0;
-        if (result == AAX_SUCCESS && mFakeHost != nullptr && index >= 0 && index < mFakeHost->GetParameterCount() &&
-            !std::isnan(value) && GetParameterNormalizedValue(id, &held) == AAX_SUCCESS)
+        // A NaN changes nothing.
+        const bool hosted = mFakeHost != nullptr && index >= 0 && index < mFakeHost->GetParameterCount() &&
+                            !std::isnan(value) && GetParameterNormalizedValue(id, &held) == AAX_SUCCESS;
+        const CPluginValueTakes::Update update = hosted ? mPluginValueTakes.Classify(index, value, held)
+                                                        : CPluginValueTakes::Update{Kind::Edit, std::nullopt};
+        // The AAX parameter takes the change first: a change it refuses never reaches the hosted plug-in,
+        // and what reaches it is the value the parameter holds, within 0..1. The answer to a value that the
+        // plug-in reported is the plug-in's already.
+        AAX_Result result = AAX_SUCCESS;
+        if (update.kind != Kind::Stale)
+            result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+        if (hosted && update.kind == Kind::Edit && result == AAX_SUCCESS &&
+            GetParameterNormalizedValue(id, &held) == AAX_SUCCESS)
             ForwardToHostedPlugin(static_cast<uint32_t>(index), held);
+        if (update.post)
+            PostPluginValue(static_cast<uint32_t>(index), *update.post);
         return result;
     });
+}
+
+AAX_Result HostBridge_Parameters::TimerWakeup()
+{
+    return HostBridge::Guarded("parameters", "TimerWakeup", [this]() -> AAX_Result {
+        if (mFakeHost != nullptr)
+            mFakeHost->ParametersWakeup();
+        return AAX_SUCCESS;
+    });
+}
+
+void HostBridge_Parameters::TakePluginValue(uint32_t index, double value)
+{
+    if (!mParametersPublished.load(std::memory_order_acquire) || mFakeHost == nullptr || std::isnan(value) ||
+        index >= static_cast<uint32_t>(std::max(mFakeHost->GetParameterCount(), 0)))
+        return;
+    double held = 0.0;
+    if (GetParameterNormalizedValue(std::to_string(index).c_str(), &held) != AAX_SUCCESS)
+        return;
+    if (const std::optional<double> post =
+            mPluginValueTakes.Report(static_cast<int32_t>(index), std::clamp(value, 0.0, 1.0), held))
+        PostPluginValue(index, *post);
+}
+
+void HostBridge_Parameters::TakeAllPluginValues()
+{
+    if (!mParametersPublished.load(std::memory_order_acquire) || mFakeHost == nullptr)
+        return;
+    const int32_t count = mFakeHost->GetParameterCount();
+    for (int32_t index = 0; index < count; ++index) {
+        double value = 0.0;
+        if (mFakeHost->GetParameterValue(static_cast<uint32_t>(index), &value))
+            TakePluginValue(static_cast<uint32_t>(index), value);
+    }
+}
+
+void HostBridge_Parameters::PostPluginValue(uint32_t index, double value)
+{
+    // A value, not an edit: no touch, no release. The AAX host answers with an update.
+    AAX_CEffectParameters::SetParameterNormalizedValue(std::to_string(index).c_str(), value);
 }
 
 void HostBridge_Parameters::ForwardToHostedPlugin(uint32_t index, double value)
@@ -413,6 +465,8 @@ AAX_Result HostBridge_Parameters::SetStateChunk(const AAX_SPlugInChunk& chunk)
                     " refused by the plug-in: its state is unchanged");
         return AAX_ERROR_INVALID_ARGUMENT;
     }
+    // The state brought the plug-in's values: the AAX side takes them.
+    TakeAllPluginValues();
     CLog::Info("parameters", "HostBridge_Parameters::SetChunk", " OUT ", BuildInfo::cWrapper_ProductID, " size = ", size);
     return AAX_SUCCESS;
 }

@@ -2,7 +2,9 @@
 
 #include "AAX_CEffectParameters.h"
 #include "CLogEngineHold.h"
+#include "CPluginValueTakes.h"
 #include "IFakeHost.h"
+#include "IPluginValueSink.h"
 
 #include <atomic>
 #include <memory>
@@ -11,7 +13,7 @@
 
 // The effect-parameters object of one effect instance: finds and checks the hosted plug-in, owns its host,
 // mirrors its parameters and the master bypass, and carries its state in one extra chunk.
-class HostBridge_Parameters : public AAX_CEffectParameters {
+class HostBridge_Parameters : public AAX_CEffectParameters, public IPluginValueSink {
 public:
     static AAX_CEffectParameters* Create();
 
@@ -26,12 +28,18 @@ public:
     AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const override;
     AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
     AAX_Result EffectInit() override;
+    AAX_Result TimerWakeup() override;
 
     // Any thread: the hosted plug-in's own edits. They are dropped (AAX_ERROR_NOT_INITIALIZED) until
     // EffectInit has added every parameter; after it the parameters are only read.
     AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
     AAX_Result TouchParameter(AAX_CParamID id) override;
     AAX_Result ReleaseParameter(AAX_CParamID id) override;
+
+    // Main thread (or a chunk's thread): the plug-in's own values, which the AAX side takes once the AAX host
+    // answers their posts; values that arrive before EffectInit has added every parameter are dropped.
+    void TakePluginValue(uint32_t index, double value) override;
+    void TakeAllPluginValues() override;
 
     // Render thread and GUI: the hosted plug-in, null when there is none.
     IFakeHost* GetFakeHost() const { return mFakeHost.get(); }
@@ -54,6 +62,7 @@ private:
     AAX_Result SetStateChunk(const AAX_SPlugInChunk& chunk);
     bool ParametersPublished(const char* operation, AAX_CParamID id) const;
     void ForwardToHostedPlugin(uint32_t index, double value);
+    void PostPluginValue(uint32_t index, double value);
 
     // First, so that it ends last: the engine outlives every log call of this instance and its threads.
     CLogEngineHold mLogEngineHold;
@@ -61,6 +70,7 @@ private:
     std::atomic<bool> mParametersPublished{false};
     std::atomic<bool> mLoadingChunk{false};
     std::atomic<bool> mProcessFailing{false};
+    CPluginValueTakes mPluginValueTakes;
 };
 
 // What a plug-in file's search and the host's creation need, apart from the object.

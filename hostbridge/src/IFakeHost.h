@@ -53,6 +53,9 @@ public:
     // Left unchanged while no editor is open.
     virtual void GetViewSize(float* width, float* height) = 0;
     virtual int32_t TimerWakeup() { return 0; }
+    // Main thread, at each wakeup of the AAX side, with or without an editor: what the plug-in changed by
+    // itself and has not handed over yet goes to the AAX side. By default there is nothing waiting.
+    virtual void ParametersWakeup() {}
     // The state for the AAX chunk, from any thread but the render thread; the calls of all threads take
     // their turns. Its size is the state blobs plus kHostBridge_StateSizeOverhead, the value the chunk's size
     // field holds. size is in and out; the answer is the one rule of the bound: true when the state fits, that

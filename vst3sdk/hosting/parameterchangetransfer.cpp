@@ -106,7 +106,8 @@ bool ParameterChangeTransfer::add(SideIndex sideIndex, const Change& change)
     return true;
 }
 
-void ParameterChangeTransfer::transferChangesFrom(ParameterChanges& changes)
+template <class Offset>
+void ParameterChangeTransfer::transferPointsFrom(ParameterChanges& changes, Offset&& offsetOf)
 {
     for (int32 q = 0; q < changes.getParameterCount(); ++q) {
         IParamValueQueue* queue = changes.getParameterData(q);
@@ -115,9 +116,19 @@ void ParameterChangeTransfer::transferChangesFrom(ParameterChanges& changes)
             int32 offset = 0;
             ParamValue value = 0;
             if (queue->getPoint(p, offset, value) == kResultTrue)
-                addChange(id, value, offset);
+                addChange(id, value, offsetOf(offset));
         }
     }
+}
+
+void ParameterChangeTransfer::transferChangesFrom(ParameterChanges& changes)
+{
+    transferPointsFrom(changes, [](int32 offset) { return offset; });
+}
+
+void ParameterChangeTransfer::transferChangesFrom(ParameterChanges& changes, int32 tag)
+{
+    transferPointsFrom(changes, [tag](int32) { return tag; });
 }
 
 bool ParameterChangeTransfer::isNewest(ParamID id, uint64_t sequence)

@@ -47,6 +47,8 @@ public:
     bool addChangeFromConsumer(ParamID id, ParamValue value, int32 sampleOffset);
     // Producer, as addChange: every point of every queue of the changes.
     void transferChangesFrom(ParameterChanges& changes);
+    // The same, each change with `tag` in place of its sample offset (a kept latest value hands out 0).
+    void transferChangesFrom(ParameterChanges& changes, int32 tag);
 
     // Consumer: the next change in arrival order, then the kept latest values.
     bool getNextChange(ParamID& id, ParamValue& value, int32& sampleOffset);
@@ -97,6 +99,8 @@ private:
     enum SideIndex { kMainSide, kOtherSide, kConsumerSide, kSideCount };
 
     bool add(SideIndex side, const Change& change);
+    template <class Offset>
+    void transferPointsFrom(ParameterChanges& changes, Offset&& offsetOf);
     // Consumer: the queued change of the lowest number.
     bool popOldest(Change& change);
     bool takeLatestValue(ParamID& id, ParamValue& value);

@@ -269,7 +269,7 @@ bool CFakeHostVST3::ProcessInstance(HostBridge_AlgContext& context, int32_t leng
 {
     if (mVst3Loader->HasProcessContext())
         FillProcessContext(context);
-    CHandleMidi(mVst3Loader->MidiTables(), mMidiParameters)
+    CHandleMidi(mVst3Loader->MidiTables(), mMidiParameters, mVst3Loader->NextBlockTag())
         .PushInputMidiEvents(context.mMidiIn, mVst3Loader->InputEvents(), &mVst3Loader->InputChanges());
     mVst3Loader->AssignBusBuffers(context.mAudioIn, kHostBridge_InputChannels, context.mAudioOut,
                                   kHostBridge_OutputChannels);
@@ -302,13 +302,24 @@ int32_t CFakeHostVST3::TimerWakeup()
     // The AAX GUI's timer is the main loop's tick here: the loader's timer and the editor's run loop
     // (its descriptors and timers) are served on it.
     HostMainLoop::instance().dispatch(std::chrono::milliseconds(0));
-    std::map<ParamID, ParamValue> latest;
-    mMidiParameters.consume_all([&](const MidiParameterEntry& entry) { latest[entry.id] = entry.value; });
-    IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
-    if (controller != nullptr)
-        for (const auto& [id, value] : latest)
-            controller->setParamNormalized(id, value);
+    PassMidiValues();
     return 0;
+}
+
+void CFakeHostVST3::ParametersWakeup()
+{
+    if (mVst3Loader != nullptr)
+        mVst3Loader->PassReportedChanges();
+    PassMidiValues();
+}
+
+void CFakeHostVST3::PassMidiValues()
+{
+    std::map<ParamID, MidiParameterEntry> latest;
+    mMidiParameters.consume_all([&](const MidiParameterEntry& entry) { latest[entry.id] = entry; });
+    if (mVst3Loader != nullptr)
+        for (const auto& [id, entry] : latest)
+            mVst3Loader->PassBlockValue(id, entry.value, entry.blockTag);
 }
 
 void CFakeHostVST3::GetViewSize(float* width, float* height)

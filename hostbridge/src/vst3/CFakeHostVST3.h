@@ -41,6 +41,7 @@ public:
     void CreateGUI(AAX_IViewContainer* container) override;
     void GetViewSize(float* width, float* height) override;
     int32_t TimerWakeup() override;
+    void ParametersWakeup() override;
 
     // Of the size that a reported state size adds to the blobs, what the payload itself holds: the two
     // length fields.
@@ -54,6 +55,9 @@ private:
     void LoadModule(const std::string& path);
     void ChooseClass();
     void FillProcessContext(const HostBridge_AlgContext& context);
+    // Main thread: the values MIDI gave the plug-in's blocks, the latest of each, to the controller and the
+    // AAX side.
+    void PassMidiValues();
     bool ProcessInstance(HostBridge_AlgContext& context, int32_t length);
     static void ZeroOutputs(float** outputs, int32_t from, int32_t length);
 

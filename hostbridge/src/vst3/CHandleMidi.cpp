@@ -40,7 +40,7 @@ int32 CHandleMidi::AddParameterPoint(IParameterChanges* changes, int32_t id, int
         queue->addPoint(sampleOffset, value, pointIndex);
     }
     // The processor has the change already; a full ring only costs the controller an intermediate value.
-    mRing.push(MidiParameterEntry{static_cast<ParamID>(id), value});
+    mRing.push(MidiParameterEntry{static_cast<ParamID>(id), value, mBlockTag});
     return queue != nullptr ? index : -1;
 }
 

@@ -15,7 +15,11 @@ class AAX_IMIDINode;
 // Render thread: no allocation, no lock.
 class CHandleMidi {
 public:
-    CHandleMidi(const CMidiMappingTables& tables, MidiParameterRing& ring) : mTables(tables), mRing(ring) {}
+    // blockTag: the block that takes the changes, which the ring's values carry.
+    CHandleMidi(const CMidiMappingTables& tables, MidiParameterRing& ring, uint32_t blockTag = 0)
+        : mTables(tables), mRing(ring), mBlockTag(blockTag)
+    {
+    }
 
     void PushInputMidiEvents(AAX_IMIDINode* midiIn, Steinberg::Vst::IEventList* events,
                              Steinberg::Vst::IParameterChanges* changes);
@@ -35,5 +39,6 @@ private:
 
     const CMidiMappingTables& mTables;
     MidiParameterRing& mRing;
+    const uint32_t mBlockTag;
     bool mTraced = false;
 };

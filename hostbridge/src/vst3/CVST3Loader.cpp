@@ -1,6 +1,7 @@
 #include "CVST3Loader.h"
 
 #include "CParameterIdText.h"
+#include "IPluginValueSink.h"
 
 #include "AAX_CEffectParameters.h"
 #include "AAX_IController.h"
@@ -63,8 +64,8 @@ void CreatePlugIn(IPluginFactory& factory, const TUID classId, IComponent*& comp
 } // namespace
 
 CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, AAX_CEffectParameters* owner)
-    : mOwner(owner), mInputChanges(0), mOutputChanges(0), mChangesToProcessor(0), mChangesFromProcessor(0),
-      mPieceEvents(EventList::kDefaultRoom), mPieceChanges(0)
+    : mOwner(owner), mValueSink(dynamic_cast<IPluginValueSink*>(owner)), mInputChanges(0), mOutputChanges(0),
+      mChangesToProcessor(0), mChangesFromProcessor(0), mPieceEvents(EventList::kDefaultRoom), mPieceChanges(0)
 {
     if (factory == nullptr)
         return;
@@ -156,6 +157,7 @@ void CVST3Loader::BuildParameterTables()
             programChanges.push_back(info);
     }
     std::sort(mKnownIds.begin(), mKnownIds.end());
+    mEditOrder.Resize(static_cast<int32_t>(mKnownIds.size()));
 
     for (int32 channel = 0; channel < CMidiMappingTables::kChannels; ++channel) {
         mMidiTables.SetProgramChange(channel, CMidiMappingTables::kNone, 0);
@@ -301,6 +303,7 @@ bool CVST3Loader::ProcessBlock(int32_t numSamples)
         mProcessing = true;
         mProcessor->setProcessing(true);
     }
+    mEditOrder.StartBlock();
     mChangesToProcessor.transferChangesTo(mInputChanges);
     if (numSamples <= kMaxSamplesPerBlock) {
         mProcessData.inputEvents = mInputEvents.get();
@@ -379,12 +382,14 @@ void CVST3Loader::ProcessPiece(int32_t length)
     if (mOutputEvents)
         mOutputEvents->clear();
     mProcessor->process(mProcessData);
-    mChangesFromProcessor.transferChangesFrom(mOutputChanges);
+    // Each change carries its block's tag in place of its sample offset, which the main thread does not use.
+    mChangesFromProcessor.transferChangesFrom(mOutputChanges, static_cast<int32>(mEditOrder.BlockTag()));
 }
 
-bool CVST3Loader::IsKnownParameter(ParamID id) const
+int32_t CVST3Loader::KnownPosition(ParamID id) const
 {
-    return std::binary_search(mKnownIds.begin(), mKnownIds.end(), id);
+    const auto found = std::lower_bound(mKnownIds.begin(), mKnownIds.end(), id);
+    return found != mKnownIds.end() && *found == id ? static_cast<int32_t>(found - mKnownIds.begin()) : -1;
 }
 
 void CVST3Loader::DropUnknownParameter(ParamID id)
@@ -409,7 +414,8 @@ void CVST3Loader::TellDroppedChanges()
 void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOffset)
 {
     // The tables are sized for the parameters the plug-in presented when it was started.
-    if (!IsKnownParameter(id)) {
+    const int32_t position = KnownPosition(id);
+    if (position < 0) {
         DropUnknownParameter(id);
         return;
     }
@@ -419,6 +425,7 @@ void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOff
         mChangesToProcessor.addChangeFromConsumer(id, value, sampleOffset);
     else
         mChangesToProcessor.addChangeFromAnyThread(id, value, sampleOffset);
+    mEditOrder.EditQueued(position);
 }
 
 CVST3Loader::RenderScope::RenderScope(CVST3Loader& loader) : mLoader(loader)
@@ -470,6 +477,9 @@ void CVST3Loader::RebuildBuses()
 
 tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
 {
+    // The values are read again on the main thread, also when the plug-in asks from inside its block.
+    if ((flags & kParamValuesChanged) != 0)
+        mValuesChanged.store(true, std::memory_order_release);
     tresult result = kResultFalse;
     if ((flags & kIoChanged) != 0) {
         if (mComponent == nullptr || !mUsable)
@@ -501,14 +511,34 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
 
 void CVST3Loader::onTimer(Timer*)
 {
+    PassReportedChanges();
+}
+
+void CVST3Loader::PassReportedChanges()
+{
     TellDroppedChanges();
     if (mController == nullptr)
         return;
     ParamID id = 0;
     ParamValue value = 0;
-    int32 offset = 0;
-    while (mChangesFromProcessor.getNextChange(id, value, offset))
-        mController->setParamNormalized(id, value);
+    int32 blockTag = 0;
+    while (mChangesFromProcessor.getNextChange(id, value, blockTag))
+        PassBlockValue(id, value, static_cast<uint32_t>(blockTag));
+    if (mValuesChanged.exchange(false, std::memory_order_acq_rel) && mValueSink != nullptr)
+        mValueSink->TakeAllPluginValues();
+}
+
+void CVST3Loader::PassBlockValue(ParamID id, ParamValue value, uint32_t blockTag)
+{
+    if (mController == nullptr)
+        return;
+    const int32_t position = KnownPosition(id);
+    // The edit is the plug-in's already, or on its way to the processor.
+    if (mEditOrder.IsOlderThanEdit(position, blockTag))
+        return;
+    mController->setParamNormalized(id, value);
+    if (mValueSink != nullptr && position >= 0)
+        mValueSink->TakePluginValue(id, value);
 }
 
 tresult PLUGIN_API CVST3Loader::getName(String128 name)

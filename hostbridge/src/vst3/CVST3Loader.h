@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CEditOrder.h"
 #include "CMidiMappingTables.h"
 
 #include "hosting/eventlist.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 class AAX_CEffectParameters;
+class IPluginValueSink;
 
 // The host object of one instance of the hosted VST 3 plug-in: creates, connects and starts its processor
 // and edit controller, keeps the processing structures, runs its blocks, and answers what the plug-in
@@ -68,6 +70,15 @@ public:
     // How many parameters the plug-in presented when it was started: what the tables are sized for.
     int32_t ParameterCount() const { return mParameterCount; }
 
+    // Main thread: what the plug-in changed by itself (its processor's output changes, values it said it
+    // changed with a restart) to the controller and the AAX side.
+    void PassReportedChanges();
+    // Main thread: a value that the block of that tag produced, to the controller and the AAX side, unless an
+    // edit made since is newer.
+    void PassBlockValue(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value, uint32_t blockTag);
+    // Render thread: the tag of the block that starts next, which its MIDI values carry.
+    uint32_t NextBlockTag() const { return mEditOrder.NextBlockTag(); }
+
     // Keeps a block and a bus rebuild apart: a block runs only while no rebuild does. A rebuild asked
     // from inside the block (by the plug-in's process) is refused.
     class RenderScope {
@@ -107,7 +118,7 @@ public:
     {
         return Steinberg::kResultOk;
     }
-    // ITimerCallback: the processor's parameter output to the edit controller.
+    // ITimerCallback: PassReportedChanges.
     void onTimer(Steinberg::Timer* timer) override;
     // FUnknown, shared by the faces; the host owns the loader, so nothing is counted.
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -120,7 +131,9 @@ private:
     void SetupBuses();
     uint64_t ActivateMainBuses(Steinberg::Vst::BusDirection direction);
     void BuildMidiControllerMap();
-    bool IsKnownParameter(Steinberg::Vst::ParamID id) const;
+    bool IsKnownParameter(Steinberg::Vst::ParamID id) const { return KnownPosition(id) >= 0; }
+    // Where the id is among those the plug-in presented when it was started; -1 when it is not.
+    int32_t KnownPosition(Steinberg::Vst::ParamID id) const;
     void DropUnknownParameter(Steinberg::Vst::ParamID id);
     // Main thread or any but the block's: logs the first dropped change, once.
     void TellDroppedChanges();
@@ -135,6 +148,7 @@ private:
     void Terminate();
 
     AAX_CEffectParameters* mOwner;
+    IPluginValueSink* mValueSink; // the owner's, when it takes the plug-in's values
     // The plug-in's objects, one reference each. The component is the object made for the plug-in and is
     // kept for its whole life: every call but the processing goes to it, and the controller is asked of it.
     // The processor may be an object of its own that keeps no reference on the component, so it gets only
@@ -170,6 +184,9 @@ private:
     static constexpr int64_t kNoneDropped = -1;
     std::atomic<int64_t> mFirstUnknownId{kNoneDropped};
     std::atomic<bool> mDroppedChangesTold{false};
+    CEditOrder mEditOrder;
+    // The plug-in said its values changed (a restart), maybe from inside a block: read again on the main thread.
+    std::atomic<bool> mValuesChanged{false};
 
     // Pieces of a long block: their own events and changes, moved from the block's.
     Steinberg::Vst::EventList mPieceEvents;

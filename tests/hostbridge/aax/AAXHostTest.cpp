@@ -271,6 +271,7 @@ public:
         return AAX_SUCCESS;
     }
     AAX_Result SetChunk(AAX_CTypeID, const AAX_SPlugInChunk*) override { return AAX_SUCCESS; }
+    AAX_Result TimerWakeup() override { return AAX_SUCCESS; }
 
 private:
     Fault mFault;

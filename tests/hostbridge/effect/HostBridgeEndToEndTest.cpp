@@ -59,6 +59,40 @@ std::string ParameterLines(const std::string& output)
     return kept;
 }
 
+uint32_t NumberAt(const std::string& bytes, size_t at)
+{
+    uint32_t number = 0;
+    for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+        number |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+    return number;
+}
+
+std::string NumberText(uint32_t number)
+{
+    std::string text(4, '\0');
+    for (size_t i = 0; i < 4; ++i)
+        text[i] = char(number >> (8 * i));
+    return text;
+}
+
+// A state file of aaxhost ("AAXS", the chunk count, then each chunk's id, length and bytes) with only the
+// chunk of that id.
+std::string OnlyTheChunk(const std::string& file, uint32_t id)
+{
+    size_t at = 8;
+    std::string kept;
+    uint32_t count = 0;
+    for (uint32_t chunk = NumberAt(file, 4); chunk > 0 && at + 8 <= file.size(); --chunk) {
+        const uint32_t length = NumberAt(file, at + 4);
+        if (NumberAt(file, at) == id) {
+            kept += file.substr(at, 8 + length);
+            ++count;
+        }
+        at += 8 + length;
+    }
+    return "AAXS" + NumberText(count) + kept;
+}
+
 // A machine with Program Files folders of its own, where the hosted instrument is installed.
 class InstalledInstrument : public ::testing::Test {
 public:
@@ -176,6 +210,40 @@ TEST_F(InstalledInstrument, StateSavedInOneProcessLoadsIntoAnother)
     }
     EXPECT_NE(Vantrel::Testing::ReadFile(synthLog).find("component setState ok=1"), std::string::npos)
         << "the VST 3 instrument took its state back";
+}
+
+// A host that restores the instrument's own chunk alone: the AAX side lists the values of that state, as
+// the instrument plays them.
+TEST_F(InstalledInstrument, AStateLoadedWithoutItsAaxChunkListsTheInstrumentsValues)
+{
+    struct Kind {
+        const char* module;
+        void (InstalledInstrument::*install)(const std::string&);
+        const char* instrument;
+        const char* settings;
+        std::vector<std::string> listed;
+    } kinds[] = {
+        {HOSTBRIDGE_VST3_MODULE, &InstalledInstrument::InstallVst3, HALVION_VST3_MODULE,
+         " --set 0=0.25 --set 1=0.5 --set 2=0.75 --set 3=1",
+         {"Parameter 0 \"Gain\" = 0.2500", "Parameter 1 \"Attack\" = 0.5000", "Parameter 2 \"Release\" = 0.7500",
+          "Parameter 3 \"Waveform\" = 1.0000"}},
+        {HOSTBRIDGE_VST_MODULE, &InstalledInstrument::InstallVst2, HALVION_VST2_MODULE, " --set 0=0.25 --set 1=0.75",
+         {"Parameter 0 \"Gain\" = 0.2500", "Parameter 1 \"Release\" = 0.7500"}},
+    };
+    for (const Kind& kind : kinds) {
+        fs::remove_all(programFiles);
+        (this->*kind.install)(kind.instrument);
+        const std::string state = folder / "state.aaxs";
+        const ProgramRun saved = Host("save-state " + Quoted(kind.module) + " " + Quoted(state) + kind.settings);
+        ASSERT_EQ(saved.exitCode, 0) << saved.output;
+        const std::string instrumentOnly =
+            folder.Write("instrument.aaxs", OnlyTheChunk(Vantrel::Testing::ReadFile(state), 1213615667));
+        const ProgramRun loaded = Host("load-state " + Quoted(kind.module) + " " + Quoted(instrumentOnly));
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
+        EXPECT_NE(loaded.output.find("(1 chunks)"), std::string::npos) << loaded.output;
+        for (const std::string& line : kind.listed)
+            EXPECT_NE(loaded.output.find(line), std::string::npos) << kind.module << ": " << line << "\n" << loaded.output;
+    }
 }
 
 TEST_F(InstalledInstrument, AMalformedStateFileIsRefused)
