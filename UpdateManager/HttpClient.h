@@ -92,7 +92,8 @@ public:
     // Position over total size, 0 while the total is unknown.
     double GetProgress() const;
     TransferState GetState() const;
-    // Resume offset plus the body length that the last response announced (-1 for none).
+    // The whole size: resume offset plus the body length that the last response announced, or the total
+    // that a 206 answer's "Content-Range" gives; -1 while it is unknown.
     int64_t GetTotalSize() const;
     // HTTP status of the last response; 0 when there is none.
     int GetStatus() const;
@@ -117,7 +118,7 @@ private:
     HttpClient& OpenUntil(const std::string& url, Clock::time_point answerDeadline);
     void SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline);
     void CheckRangeNotSatisfiable(const Poco::Net::HTTPResponse& response);
-    void ReadRangeStart(const Poco::Net::HTTPResponse& response);
+    void ReadContentRange(const Poco::Net::HTTPResponse& response);
     bool SetContentLength(int64_t length);
     bool FillChunk(std::size_t& filled);
     void StartWatch(Clock::time_point deadline);
@@ -150,7 +151,7 @@ private:
     bool mBodyEnded = false;  // the body's stream reached its end
     bool mBodyBroken = false; // a receive failed, or the watch cut the connection
     std::atomic<int64_t> mContentLength{0};
-    std::atomic<int64_t> mTotalSize{0}; // resume offset plus content length; below the offset when none
+    std::atomic<int64_t> mTotalSize{0}; // -1 while unknown
     std::atomic<int64_t> mResumeOffset{0};
 };
 
