@@ -113,8 +113,16 @@ bool DownloaderBackgrounder::Start(JobNumber job)
     mCurrentJob = job;
     if (StopRequested())
         return false;
-    mHttpClient.ClearInterrupt();
+    ClearInterrupt();
     return true;
+}
+
+// Only under the launch lock: a stop that came meanwhile would be cleared with the job's earlier stops.
+void DownloaderBackgrounder::ClearInterrupt()
+{
+    if (mInterruptClearProbe)
+        mInterruptClearProbe();
+    mHttpClient.ClearInterrupt();
 }
 
 // The outcome is stored once the file is closed, so that whoever sees it finds every byte on disk.

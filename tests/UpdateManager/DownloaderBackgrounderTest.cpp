@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -63,6 +66,14 @@ DownloadState WaitUntilFinished(const DownloaderBackgrounder& downloader)
 {
     EXPECT_TRUE(WaitFor([&] { return downloader.IsFinished(); })) << "the download never ended";
     return downloader.GetState();
+}
+
+// Whether a thread of this process is blocked in a futex wait: a lock that another thread holds.
+bool WaitsOnALock(pid_t thread)
+{
+    std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return call >> number && number == SYS_futex;
 }
 
 std::string RangeHeaderOf(const Vantrel::Servers::RecordedRequest& request)
@@ -328,6 +339,34 @@ TEST_F(DownloaderBackgrounderTest, StopAsTheJobStartsEndsItWithoutARequest)
     server.AnswerPath("/setup.exe", trickle);
     DownloaderBackgrounder downloader("soft-ABC");
     downloader.SetJobStartProbe([&] { downloader.Stop(false); });
+    downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(FileSize(file), 0) << "no body bytes";
+}
+
+// A stop that comes while the client's interrupt is being cleared for the job that starts is not cleared
+// with it: it waits for the job's start, then ends the job without a request, however the server would drip.
+TEST_F(DownloaderBackgrounderTest, StopWhileTheInterruptIsClearedIsKept)
+{
+    ScriptedServer server;
+    ScriptedReply trickle = ScriptedReply::Ok(installer);
+    trickle.bytesPerSecond = 200;
+    server.AnswerPath("/setup.exe", trickle);
+    DownloaderBackgrounder downloader("soft-ABC");
+    std::thread stopper;
+    std::atomic<pid_t> stopperThread{0};
+    std::atomic<bool> stopped{false};
+    downloader.SetInterruptClearProbe([&] {
+        stopper = std::thread([&] {
+            stopperThread = ::gettid();
+            downloader.Stop(false);
+            stopped = true;
+        });
+        // Held here until the stop has landed, or waits for a lock that the start holds.
+        EXPECT_TRUE(WaitFor([&] { return stopped || (stopperThread != 0 && WaitsOnALock(stopperThread)); }));
+    });
+    downloader.SetJobStartProbe([&] { stopper.join(); }); // the transfer begins once the stop has landed
     downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
     EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
     EXPECT_TRUE(server.Requests().empty());
