@@ -12,6 +12,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPStream.h>
+#include <Poco/Net/IPAddress.h>
 #include <Poco/URI.h>
 
 #include <boost/property_tree/json_parser.hpp>
@@ -81,7 +82,7 @@ HttpClient::HttpClient(std::chrono::milliseconds timeout) : HttpClient(HttpLimit
 {
 }
 
-HttpClient::HttpClient(const HttpLimits& limits) : mLimits(limits), mChunk(kChunkSize)
+HttpClient::HttpClient(const HttpLimits& limits) : mLimits(limits), mResolveName(ResolveName), mChunk(kChunkSize)
 {
 }
 
@@ -148,7 +149,7 @@ void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest&
     std::istream* received = nullptr;
     StartWatch(std::min(Clock::now() + mLimits.rateWindow, answerDeadline));
     try {
-        mSession = ConnectSession(uri, mLimits.timeout, *mWatch);
+        mSession = ConnectSession(uri, mLimits.timeout, *mWatch, mResolveName);
         mSession->sendRequest(request);
         received = &mSession->receiveResponse(response);
     } catch (const Poco::Exception&) {
@@ -338,6 +339,11 @@ void HttpClient::ClearInterrupt()
 {
     std::lock_guard lock(mWatchMutex);
     mInterrupted = false;
+}
+
+void HttpClient::SetNameResolver(NameResolver resolve)
+{
+    mResolveName = std::move(resolve);
 }
 
 // Windows count from now; the watch of an earlier request, if any, ends. An interrupted client connects

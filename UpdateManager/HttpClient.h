@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NameResolution.h"
+
 #include <boost/property_tree/ptree_fwd.hpp>
 
 #include <atomic>
@@ -106,6 +108,9 @@ public:
     void Interrupt();
     void ClearInterrupt();
 
+    // Test seam: the addresses that host names stand for, in place of the system's resolver.
+    void SetNameResolver(NameResolver resolve);
+
     // The whole body of a GET, parsed as JSON into `out`. False, with a log line on "web", for an
     // address that is not a URI, a body that is not JSON (or nested too deeply), a body larger than the
     // limit, a query that overran its deadline or a transfer that did not finish; false without one for
@@ -130,6 +135,7 @@ private:
     bool BodyComplete() const;
 
     const HttpLimits mLimits;
+    NameResolver mResolveName;
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for each request, over a connection of its own
     // A chunked body is read from the connection's bytes as they stand, through a decoder of its own.
     std::unique_ptr<Poco::Net::HTTPInputStream> mWire;
