@@ -329,48 +329,40 @@ TEST_F(DownloaderBackgrounderTest, JobLaunchedAfterAStopRuns)
     EXPECT_EQ(requests[0].target, "/setup.exe");
 }
 
-// A stop that comes once its job has been let run, before the transfer starts, still ends the transfer at
-// once: the job ends Interrupted without a request, however the server would drip.
+// A stop that comes as the job starts, before its transfer, ends the transfer at once: the job ends
+// Interrupted without a request, however the server would drip. So does one that comes while the client's
+// interrupt is being cleared for the job: it is not cleared with it, but waits for the job's start.
 TEST_F(DownloaderBackgrounderTest, StopAsTheJobStartsEndsItWithoutARequest)
 {
-    ScriptedServer server;
-    ScriptedReply trickle = ScriptedReply::Ok(installer);
-    trickle.bytesPerSecond = 200;
-    server.AnswerPath("/setup.exe", trickle);
-    DownloaderBackgrounder downloader("soft-ABC");
-    downloader.SetJobStartProbe([&] { downloader.Stop(false); });
-    downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
-    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
-    EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(FileSize(file), 0) << "no body bytes";
-}
-
-// A stop that comes while the client's interrupt is being cleared for the job that starts is not cleared
-// with it: it waits for the job's start, then ends the job without a request, however the server would drip.
-TEST_F(DownloaderBackgrounderTest, StopWhileTheInterruptIsClearedIsKept)
-{
-    ScriptedServer server;
-    ScriptedReply trickle = ScriptedReply::Ok(installer);
-    trickle.bytesPerSecond = 200;
-    server.AnswerPath("/setup.exe", trickle);
-    DownloaderBackgrounder downloader("soft-ABC");
-    std::thread stopper;
-    std::atomic<pid_t> stopperThread{0};
-    std::atomic<bool> stopped{false};
-    downloader.SetInterruptClearProbe([&] {
-        stopper = std::thread([&] {
-            stopperThread = ::gettid();
-            downloader.Stop(false);
-            stopped = true;
-        });
-        // Held here until the stop has landed, or waits for a lock that the start holds.
-        EXPECT_TRUE(WaitFor([&] { return stopped || (stopperThread != 0 && WaitsOnALock(stopperThread)); }));
-    });
-    downloader.SetJobStartProbe([&] { stopper.join(); }); // the transfer begins once the stop has landed
-    downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
-    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
-    EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(FileSize(file), 0) << "no body bytes";
+    for (const bool whileCleared : {false, true}) {
+        SCOPED_TRACE(whileCleared ? "while the interrupt is cleared" : "once the job may run");
+        ScriptedServer server;
+        ScriptedReply trickle = ScriptedReply::Ok(installer);
+        trickle.bytesPerSecond = 200;
+        server.AnswerPath("/setup.exe", trickle);
+        DownloaderBackgrounder downloader("soft-ABC");
+        std::thread stopper;
+        std::atomic<pid_t> stopperThread{0};
+        std::atomic<bool> stopped{false};
+        if (whileCleared) {
+            downloader.SetInterruptClearProbe([&] {
+                stopper = std::thread([&] {
+                    stopperThread = ::gettid();
+                    downloader.Stop(false);
+                    stopped = true;
+                });
+                // Held here until the stop has landed, or waits for a lock that the start holds.
+                EXPECT_TRUE(WaitFor([&] { return stopped || (stopperThread != 0 && WaitsOnALock(stopperThread)); }));
+            });
+            downloader.SetJobStartProbe([&] { stopper.join(); }); // the transfer begins once the stop has landed
+        } else {
+            downloader.SetJobStartProbe([&] { downloader.Stop(false); });
+        }
+        downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+        EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
+        EXPECT_TRUE(server.Requests().empty());
+        EXPECT_EQ(FileSize(file), 0) << "no body bytes";
+    }
 }
 
 // A waiting stop while one job runs and another is queued behind it: the running one ends at its next
