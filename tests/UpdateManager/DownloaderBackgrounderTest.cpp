@@ -92,15 +92,6 @@ protected:
         return resources->BaseAddress() + "/downloads/setup.exe";
     }
 
-    // The 206 answer to a request for the installer's bytes from `offset` on.
-    ScriptedReply RestOfInstallerFrom(int64_t offset) const
-    {
-        const std::string total = std::to_string(installer.size());
-        return ScriptedReply::PartialContent(
-            installer.substr(static_cast<std::size_t>(offset)),
-            "bytes " + std::to_string(offset) + "-" + std::to_string(installer.size() - 1) + "/" + total);
-    }
-
     DownloadRequest RequestFor(const std::string& url, int64_t offset = 0) const
     {
         return DownloadRequest(url, file, md5, static_cast<int64_t>(installer.size()), offset);
@@ -167,7 +158,7 @@ TEST_F(DownloaderBackgrounderTest, ResumesFromTheBytesOnDisk)
 {
     constexpr int64_t kOffset = 1000;
     ScriptedServer server;
-    ScriptedReply part = RestOfInstallerFrom(kOffset);
+    ScriptedReply part = ScriptedReply::RestFrom(installer, kOffset);
     part.delayBeforeHeader = std::chrono::milliseconds(300);
     server.AnswerPath("/setup.exe", part);
     folder.Write("setup.exe", installer.substr(0, kOffset));
@@ -218,7 +209,7 @@ TEST_F(DownloaderBackgrounderTest, StoppedDownloadKeepsItsBytesAndResumesAtOnce)
     ASSERT_GT(onDisk, 0);
     ASSERT_LT(onDisk, static_cast<int64_t>(installer.size()));
 
-    server.AnswerNext(RestOfInstallerFrom(onDisk));
+    server.AnswerNext(ScriptedReply::RestFrom(installer, static_cast<std::size_t>(onDisk)));
     downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe", onDisk));
     ASSERT_EQ(WaitUntilFinished(downloader), DownloadState::Verified);
     EXPECT_EQ(ReadFile(file), installer);
@@ -242,7 +233,7 @@ TEST_F(DownloaderBackgrounderTest, ReceiveTimeoutInterruptsAndTheNextDownloadRes
     ASSERT_GT(onDisk, 0);
     ASSERT_LE(onDisk, static_cast<int64_t>(kStallAt));
 
-    server.AnswerNext(RestOfInstallerFrom(onDisk));
+    server.AnswerNext(ScriptedReply::RestFrom(installer, static_cast<std::size_t>(onDisk)));
     downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe", onDisk));
     ASSERT_EQ(WaitUntilFinished(downloader), DownloadState::Verified);
     EXPECT_EQ(ReadFile(file), installer);
@@ -501,8 +492,8 @@ TEST_F(DownloaderBackgrounderTest, PartFromAnotherOffsetStartsTheFileOver)
         std::size_t requests;
     };
     const Case cases[] = {
-        {"part from byte 2000", RestOfInstallerFrom(2000), 2},
-        {"part from byte 0", RestOfInstallerFrom(0), 1},
+        {"part from byte 2000", ScriptedReply::RestFrom(installer, 2000), 2},
+        {"part from byte 0", ScriptedReply::RestFrom(installer, 0), 1},
         {"unreadable Content-Range", ScriptedReply::PartialContent(installer.substr(1000), "bytes x-y/z"), 2},
     };
     for (const auto& test : cases) {

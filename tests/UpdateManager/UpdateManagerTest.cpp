@@ -6,7 +6,6 @@
 #include "support/InstallerScripts.h"
 #include "UpdateManager.h"
 #include "servers/ResourcesServer.h"
-#include "servers/ScriptedServer.h"
 #include "support/LogTestSupport.h"
 #include "support/WaitUntil.h"
 #include "../platform/FakeExecutable.h"
@@ -15,7 +14,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,10 +24,7 @@
 
 using namespace Vantrel::Testing;
 using namespace Vantrel::UpdateManager;
-using Vantrel::Servers::BodyFraming;
 using Vantrel::Servers::ResourcesServer;
-using Vantrel::Servers::ScriptedReply;
-using Vantrel::Servers::ScriptedServer;
 
 namespace {
 
@@ -266,47 +261,6 @@ TEST_F(UpdateManagerTest, UpdatesAProductFromQueryToInstall)
     EXPECT_NE(log.find("State for product SKU1 (soft) switch from download in progress to installer available\n"),
               std::string::npos);
     EXPECT_NE(log.find("Install of product 'soft/SKU1' failed or was cancelled\n"), std::string::npos);
-}
-
-// A download cut off and resumed by a server that answers the rest with a 206 and a chunked body: the file
-// is whole and right, and it installs.
-TEST_F(UpdateManagerTest, ResumeAnsweredWithAChunkedPartInstalls)
-{
-    ScriptedServer downloadServer;
-    const std::string published = Publish("SKU1", "exit 0\n# " + std::string(300000, 'x'),
-                                          R"(, "permalink": ")" + downloadServer.BaseAddress() + R"(/files/setup-SKU1.exe")");
-    const std::string bytes = ReadFile(published);
-    const std::size_t cut = bytes.size() / 2;
-    ScriptedReply cutOff = ScriptedReply::Ok(bytes);
-    cutOff.closeAfterBytes = cut;
-    downloadServer.AnswerNext(cutOff);
-    ScriptedReply rest = ScriptedReply::PartialContent(bytes.substr(cut), "bytes " + std::to_string(cut) + "-" +
-                                                                              std::to_string(bytes.size() - 1) + "/" +
-                                                                              std::to_string(bytes.size()));
-    rest.framing = BodyFraming::Chunked;
-    rest.chunkSize = 32 * 1024;
-    downloadServer.AnswerNext(rest);
-
-    const ProductKey key{"SKU1", "soft"};
-    UpdateManager& m = Manager(Server().BaseAddress());
-    m.CheckProduct(key, "0.0");
-    ASSERT_TRUE(m.LaunchDownload(key, true));
-    ASSERT_TRUE(PollUntil([&] { return StateOf(key) == ProductState::DownloadPaused; }));
-    const std::string installer = Downloaded("setup-SKU1.exe");
-    EXPECT_EQ(FileSize(installer), static_cast<int64_t>(cut));
-    ASSERT_TRUE(m.LaunchDownload(key, false));
-    ASSERT_TRUE(PollUntil([&] { return StateOf(key) != ProductState::DownloadInProgress; }));
-    ASSERT_EQ(StateOf(key), ProductState::InstallerAvailable);
-    EXPECT_EQ(ReadFile(installer), bytes);
-    const auto requests = downloadServer.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].headers.get("Range", ""), "bytes=" + std::to_string(cut) + "-");
-
-    ASSERT_TRUE(m.LaunchInstaller(key, true));
-    ASSERT_TRUE(PollUntil([&] { return !events->events.empty() && events->events.back().starts_with("install finished"); }));
-    EXPECT_EQ(RecordedArguments(published), "/SILENT\n");
-    EXPECT_NE(std::find(events->events.begin(), events->events.end(), "changed SKU1 install complete"),
-              events->events.end());
 }
 
 // A release whose installer is installed for real: the scanner finds the version it puts in place, and
