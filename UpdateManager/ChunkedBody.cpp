@@ -8,7 +8,7 @@ namespace {
 
 using Traits = std::streambuf::traits_type;
 
-// A size of more hexadecimal digits would overflow.
+// A size of more significant hexadecimal digits would overflow.
 constexpr std::size_t kLongestSize = 15;
 
 bool IsBlank(int byte)
@@ -71,10 +71,13 @@ bool ChunkedBody::ReadChunkSize()
     // Blanks before the size, which some servers send.
     while (IsBlank(byte))
         byte = NextFramingByte(taken);
+    // Leading zeros are no part of the value: only the digits after them count against its bound.
     int64_t size = 0;
     std::size_t digits = 0;
+    std::size_t significantDigits = 0;
     for (int value = HexValue(byte); value >= 0; value = HexValue(byte)) {
-        if (++digits > kLongestSize)
+        ++digits;
+        if ((size > 0 || value > 0) && ++significantDigits > kLongestSize)
             throw BadChunkFraming("chunk size of more than " + std::to_string(kLongestSize) + " digits");
         size = size * 16 + value;
         byte = NextFramingByte(taken);

@@ -113,8 +113,16 @@ bool DownloaderBackgrounder::Start(JobNumber job)
     mCurrentJob = job;
     if (StopRequested())
         return false;
-    mHttpClient.ClearInterrupt();
+    ClearInterrupt();
     return true;
+}
+
+// Only under the launch lock: a stop that came meanwhile would be cleared with the job's earlier stops.
+void DownloaderBackgrounder::ClearInterrupt()
+{
+    if (mInterruptClearProbe)
+        mInterruptClearProbe();
+    mHttpClient.ClearInterrupt();
 }
 
 // The outcome is stored once the file is closed, so that whoever sees it finds every byte on disk.
@@ -190,10 +198,12 @@ DownloadState DownloaderBackgrounder::Transfer(DownloadRequest& data, const boos
         }
         mBytesOnDisk = 0;
         mDigest.Reset();
-        if (wholeBody)
-            mExpectedTotal -= data.offset; // the body is the file from its first byte
-        else
+        // A whole body is the file from its first byte: a part's total is the file's already, a 200's
+        // counted the offset that it was not sent from.
+        if (!wholeBody)
             mExpectedTotal = mHttpClient.SetResumeOffset(0).Open(url).GetTotalSize();
+        else if (status != Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT && mExpectedTotal >= 0)
+            mExpectedTotal -= data.offset;
         data.offset = 0;
     }
     if (!mHttpClient.IsOk())

@@ -61,6 +61,9 @@ public:
     // Test seam: called on the worker thread once a job may run, before it touches the file or the
     // network. Set before the first Download.
     void SetJobStartProbe(std::function<void()> probe) { mJobStartProbe = std::move(probe); }
+    // Test seam: called on the worker thread as the client's interrupt is cleared for a job that may run,
+    // right before it is. Set before the first Download.
+    void SetInterruptClearProbe(std::function<void()> probe) { mInterruptClearProbe = std::move(probe); }
 
 private:
     // Requests are numbered from 1 in the order they are launched; the worker runs their jobs in that order.
@@ -68,6 +71,7 @@ private:
 
     void RunJob(JobNumber job, DownloadRequest& data);
     bool Start(JobNumber job);
+    void ClearInterrupt();
     DownloadState HttpDownload(DownloadRequest& data);
     DownloadState Transfer(DownloadRequest& data, const boost::filesystem::path& path);
     bool HashBytesOnDisk(const DownloadRequest& data);
@@ -92,6 +96,7 @@ private:
     std::string mChecksum;
     std::mutex mDownloadMutex; // held by a job for its whole run
     std::function<void()> mJobStartProbe;
+    std::function<void()> mInterruptClearProbe;
     // Last, so that it is joined before anything its jobs use goes.
     std::unique_ptr<ActiveDownloader> mWorker;
 };

@@ -12,6 +12,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPStream.h>
+#include <Poco/Net/IPAddress.h>
 #include <Poco/URI.h>
 
 #include <boost/property_tree/json_parser.hpp>
@@ -81,7 +82,7 @@ HttpClient::HttpClient(std::chrono::milliseconds timeout) : HttpClient(HttpLimit
 {
 }
 
-HttpClient::HttpClient(const HttpLimits& limits) : mLimits(limits), mChunk(kChunkSize)
+HttpClient::HttpClient(const HttpLimits& limits) : mLimits(limits), mResolveName(ResolveName), mChunk(kChunkSize)
 {
 }
 
@@ -148,7 +149,7 @@ void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest&
     std::istream* received = nullptr;
     StartWatch(std::min(Clock::now() + mLimits.rateWindow, answerDeadline));
     try {
-        mSession = ConnectSession(uri, mLimits.timeout, *mWatch);
+        mSession = ConnectSession(uri, mLimits.timeout, *mWatch, mResolveName);
         mSession->sendRequest(request);
         received = &mSession->receiveResponse(response);
     } catch (const Poco::Exception&) {
@@ -190,7 +191,7 @@ void HttpClient::SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest&
     if (mStatus == Poco::Net::HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE)
         CheckRangeNotSatisfiable(response);
     if (mStatus == Poco::Net::HTTPResponse::HTTP_PARTIAL_CONTENT)
-        ReadRangeStart(response);
+        ReadContentRange(response);
     mWatch->CountTaken(static_cast<int64_t>(header.view().size()));
     mWatch->SetReaderAway(true);
     UpdateProgress();
@@ -203,12 +204,14 @@ bool HttpClient::SetContentLength(int64_t length)
     if (length >= 0 && __builtin_add_overflow(static_cast<int64_t>(mResumeOffset), length, &total))
         return false;
     mContentLength = length;
-    mTotalSize = length >= 0 ? total : static_cast<int64_t>(mResumeOffset) - 1;
+    mTotalSize = total;
     return true;
 }
 
-// "bytes FIRST-LAST/TOTAL": the body starts at FIRST. -1 when the header cannot be read.
-void HttpClient::ReadRangeStart(const Poco::Net::HTTPResponse& response)
+// "bytes FIRST-LAST/TOTAL": the body starts at FIRST, and the whole is TOTAL bytes, whatever the body's
+// framing; with a total written "*", the whole ends where the body does, FIRST plus its length. A header
+// that cannot be read leaves the range start at -1 and the total as the length made it.
+void HttpClient::ReadContentRange(const Poco::Net::HTTPResponse& response)
 {
     const std::string_view contentRange = response.get("Content-Range", "");
     constexpr std::string_view kUnit = "bytes ";
@@ -216,6 +219,12 @@ void HttpClient::ReadRangeStart(const Poco::Net::HTTPResponse& response)
     if (contentRange.substr(0, kUnit.size()) != kUnit || dash == std::string_view::npos)
         return;
     mRangeStart = ParseSize(contentRange.substr(kUnit.size(), dash - kUnit.size())).value_or(-1);
+    const auto slash = contentRange.find('/', dash);
+    int64_t total = -1;
+    if (const auto whole = slash == std::string_view::npos ? std::nullopt : ParseSize(contentRange.substr(slash + 1)))
+        mTotalSize = *whole;
+    else if (mRangeStart >= 0 && mContentLength >= 0 && !__builtin_add_overflow(mRangeStart, mContentLength.load(), &total))
+        mTotalSize = total;
 }
 
 // A 416 answer is a success when its total equals the resume offset: the whole body is already there.
@@ -332,6 +341,11 @@ void HttpClient::ClearInterrupt()
     mInterrupted = false;
 }
 
+void HttpClient::SetNameResolver(NameResolver resolve)
+{
+    mResolveName = std::move(resolve);
+}
+
 // Windows count from now; the watch of an earlier request, if any, ends. An interrupted client connects
 // no more.
 void HttpClient::StartWatch(Clock::time_point deadline)
@@ -368,7 +382,7 @@ void HttpClient::CloseConnection()
 void HttpClient::UpdateProgress()
 {
     const int64_t total = mTotalSize;
-    mProgress = mContentLength >= 0 && total > 0 ? static_cast<double>(mPosition) / static_cast<double>(total) : 0.0;
+    mProgress = total > 0 ? static_cast<double>(mPosition) / static_cast<double>(total) : 0.0;
 }
 
 bool HttpClient::ExpectedEndReached() const

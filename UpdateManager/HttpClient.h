@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NameResolution.h"
+
 #include <boost/property_tree/ptree_fwd.hpp>
 
 #include <atomic>
@@ -92,7 +94,8 @@ public:
     // Position over total size, 0 while the total is unknown.
     double GetProgress() const;
     TransferState GetState() const;
-    // Resume offset plus the body length that the last response announced (-1 for none).
+    // The whole size: resume offset plus the body length that the last response announced, or the total
+    // that a 206 answer's "Content-Range" gives; -1 while it is unknown.
     int64_t GetTotalSize() const;
     // HTTP status of the last response; 0 when there is none.
     int GetStatus() const;
@@ -104,6 +107,9 @@ public:
     // ClearInterrupt.
     void Interrupt();
     void ClearInterrupt();
+
+    // Test seam: the addresses that host names stand for, in place of the system's resolver.
+    void SetNameResolver(NameResolver resolve);
 
     // The whole body of a GET, parsed as JSON into `out`. False, with a log line on "web", for an
     // address that is not a URI, a body that is not JSON (or nested too deeply), a body larger than the
@@ -117,7 +123,7 @@ private:
     HttpClient& OpenUntil(const std::string& url, Clock::time_point answerDeadline);
     void SendAndReadHeader(const Poco::URI& uri, Poco::Net::HTTPRequest& request, Clock::time_point answerDeadline);
     void CheckRangeNotSatisfiable(const Poco::Net::HTTPResponse& response);
-    void ReadRangeStart(const Poco::Net::HTTPResponse& response);
+    void ReadContentRange(const Poco::Net::HTTPResponse& response);
     bool SetContentLength(int64_t length);
     bool FillChunk(std::size_t& filled);
     void StartWatch(Clock::time_point deadline);
@@ -129,6 +135,7 @@ private:
     bool BodyComplete() const;
 
     const HttpLimits mLimits;
+    NameResolver mResolveName;
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession; // made for each request, over a connection of its own
     // A chunked body is read from the connection's bytes as they stand, through a decoder of its own.
     std::unique_ptr<Poco::Net::HTTPInputStream> mWire;
@@ -150,7 +157,7 @@ private:
     bool mBodyEnded = false;  // the body's stream reached its end
     bool mBodyBroken = false; // a receive failed, or the watch cut the connection
     std::atomic<int64_t> mContentLength{0};
-    std::atomic<int64_t> mTotalSize{0}; // resume offset plus content length; below the offset when none
+    std::atomic<int64_t> mTotalSize{0}; // -1 while unknown
     std::atomic<int64_t> mResumeOffset{0};
 };
 

@@ -1,9 +1,11 @@
 #include "HttpSession.h"
 
+#include "CLog.h"
 #include "ReceiveWatch.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
+#include <Poco/Net/IPAddress.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/SocketAddress.h>
@@ -12,10 +14,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace Vantrel::UpdateManager {
 namespace {
 
+constexpr const char* kCategory = "web";
 constexpr const char* kPlainScheme = "http";
 constexpr const char* kSecureScheme = "https";
 
@@ -56,21 +60,43 @@ void Connect(Poco::Net::StreamSocket& socket, const Poco::Net::SocketAddress& ad
     }
 }
 
+// A socket connected to one of the host's addresses, tried in the resolver's order: an address that does
+// not answer in time, or refuses, passes to the next one. Only the last failure, or the watch's end, is
+// raised.
+Poco::Net::StreamSocket ConnectToAnyAddress(const Poco::URI& uri, std::chrono::milliseconds timeout,
+                                            ReceiveWatch& watch, const NameResolver& resolve)
+{
+    const std::vector<Poco::Net::IPAddress> addresses = resolve(uri.getHost());
+    if (addresses.empty())
+        throw Poco::Net::HostNotFoundException(uri.getHost());
+    for (std::size_t next = 1;; ++next) {
+        const Poco::Net::SocketAddress address(addresses[next - 1], uri.getPort());
+        try {
+            Poco::Net::StreamSocket socket(address.family());
+            watch.Watch(socket.impl()->sockfd());
+            Connect(socket, address, timeout, watch);
+            return socket;
+        } catch (const Poco::Exception& error) {
+            if (next == addresses.size() || watch.Ended() != ReceiveWatch::End::None)
+                throw;
+            CLog::Info(kCategory, "No connection to ", address.toString(), " (", error.displayText(),
+                       "): the next address of ", uri.getHost(), " is tried");
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Poco::Net::HTTPClientSession> ConnectSession(const Poco::URI& uri, std::chrono::milliseconds timeout,
-                                                             ReceiveWatch& watch)
+                                                             ReceiveWatch& watch, const NameResolver& resolve)
 {
     const bool secure = uri.getScheme() == kSecureScheme;
     if (!secure && uri.getScheme() != kPlainScheme)
         throw Poco::UnknownURISchemeException(uri.getScheme());
     // The library's session would connect, and shake hands, inside its first send, out of the watch's
-    // reach: so the socket is handed to the watch before its connect, and the connection made here. The
-    // name lookup before it is bounded by the system's resolver only.
-    const Poco::Net::SocketAddress address(uri.getHost(), uri.getPort());
-    Poco::Net::StreamSocket socket(address.family());
-    watch.Watch(socket.impl()->sockfd());
-    Connect(socket, address, timeout, watch);
+    // reach, and to one address of the host only: so each socket is handed to the watch before its
+    // connect, and the connection made here. The name lookup before it is bounded by the resolver only.
+    Poco::Net::StreamSocket socket = ConnectToAnyAddress(uri, timeout, watch, resolve);
     socket.setReceiveTimeout(AsTimespan(timeout));
     socket.setSendTimeout(AsTimespan(timeout));
     socket.setNoDelay(true);

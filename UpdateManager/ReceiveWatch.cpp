@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <utility>
 
 namespace Vantrel::UpdateManager {
 namespace {
@@ -45,10 +46,19 @@ ReceiveWatch::~ReceiveWatch()
 
 void ReceiveWatch::Watch(int socketDescriptor)
 {
-    if (mDescriptor >= 0 || socketDescriptor < 0)
+    const int duplicate = socketDescriptor < 0 ? -1 : ::fcntl(socketDescriptor, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0)
         return;
-    mDescriptor = ::fcntl(socketDescriptor, F_DUPFD_CLOEXEC, 0);
-    if (mDescriptor >= 0)
+    int replaced = duplicate;
+    {
+        std::lock_guard lock(mMutex);
+        std::swap(replaced, mDescriptor);
+        if (mEnd != End::None)
+            ::shutdown(mDescriptor, SHUT_RD);
+    }
+    if (replaced >= 0)
+        ::close(replaced);
+    if (!mWatcher.joinable())
         mWatcher = std::thread([this] { WatchUntilEnd(); });
 }
 

@@ -50,8 +50,8 @@ public:
     ReceiveWatch(const ReceiveWatch&) = delete;
     ReceiveWatch& operator=(const ReceiveWatch&) = delete;
 
-    // Watches `socketDescriptor` from now on; a watch watches one socket only, so a second call, or an
-    // invalid descriptor, is ignored. A watch that has ended already shuts the socket at once.
+    // Watches `socketDescriptor` from now on, in place of the socket watched before (whose connect failed);
+    // an invalid descriptor is ignored. A watch that has ended already shuts the socket at once.
     void Watch(int socketDescriptor);
     // Connects `socketDescriptor` (the one watched, non-blocking) to `address`: waits until the connect is
     // done, `timeout` passes or the watch ends, whichever comes first. 0 when connected, else the error:
@@ -84,7 +84,7 @@ private:
     const Clock::time_point mStart;
     const MinimumRate mRate;
     Clock::time_point mDeadline;
-    int mDescriptor = -1;
+    int mDescriptor = -1; // a duplicate of the socket watched; replaced under the mutex
     int mEndSignal = -1; // readable once the watch has ended, for a connect that waits
     std::atomic<int64_t> mTaken{0};
     std::atomic<bool> mReaderAway{false};

@@ -1,5 +1,7 @@
 #include "servers/ScriptedReply.h"
 
+#include <string>
+
 namespace Vantrel::Servers {
 
 ScriptedReply ScriptedReply::Ok(std::string body)
@@ -27,6 +29,12 @@ ScriptedReply ScriptedReply::PartialContent(std::string body, std::string conten
     ScriptedReply reply = WithStatus(206, std::move(body));
     reply.headers.emplace_back("Content-Range", std::move(contentRange));
     return reply;
+}
+
+ScriptedReply ScriptedReply::RestFrom(const std::string& whole, std::size_t offset)
+{
+    return PartialContent(whole.substr(offset), "bytes " + std::to_string(offset) + "-" + std::to_string(whole.size() - 1) +
+                                                    "/" + std::to_string(whole.size()));
 }
 
 ScriptedReply ScriptedReply::RangeNotSatisfiable(std::string contentRange)

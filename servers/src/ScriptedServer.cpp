@@ -58,7 +58,9 @@ struct ConnectionThread {
 } // namespace
 
 struct ScriptedServer::Impl {
-    Poco::Net::ServerSocket listener{Poco::Net::SocketAddress("127.0.0.1", 0)};
+    explicit Impl(const std::string& host) : listener(Poco::Net::SocketAddress(host, 0)) {}
+
+    Poco::Net::ServerSocket listener;
     std::uint16_t port = listener.address().port();
     StopSignal stopping;
 
@@ -157,7 +159,7 @@ ScriptedReply ScriptedServer::Impl::RecordAndChooseReply(RecordedRequest request
     return ScriptedReply::WithStatus(404, "no reply scripted for " + path);
 }
 
-ScriptedServer::ScriptedServer() : mImpl(std::make_unique<Impl>())
+ScriptedServer::ScriptedServer(const std::string& host) : mImpl(std::make_unique<Impl>(host))
 {
     mImpl->acceptor = std::thread([impl = mImpl.get()] { impl->Accept(); });
 }
@@ -174,7 +176,7 @@ std::uint16_t ScriptedServer::Port() const
 
 std::string ScriptedServer::BaseAddress() const
 {
-    return "http://127.0.0.1:" + std::to_string(mImpl->port);
+    return "http://" + mImpl->listener.address().toString();
 }
 
 void ScriptedServer::AnswerPath(std::string path, ScriptedReply reply)

@@ -47,6 +47,8 @@ TEST(ChunkedBody, TakesTheFramingOffAndTellsACutBodyFromAWholeOne)
         {"framing as long as allowed", "1;" + longestExtension + "\r\nz\r\n0\r\n", "z", true},
         {"the trailer is not read", "1\r\nz\r\n0\r\nTrailer: never read", "z", true},
         {"empty", "0\r\n\r\n", "", true},
+        {"sizes with leading zeros, more than 15 digits in all",
+         "0000000000000000000003\r\nabc\r\n0000000000000000000000\r\n\r\n", "abc", true},
         {"cut inside a chunk", "5\r\nab", "ab", false},
         {"cut after a chunk", "3\r\nabc\r\n", "abc", false},
         {"cut inside a chunk's line break", "3\r\nabc\r", "abc", false},
@@ -79,6 +81,8 @@ TEST(ChunkedBody, RefusesFramingThatIsTooLongOrNoSize)
          "z", "chunk framing longer than 4096 bytes"},
         {"no size", "3\r\nabc\r\nxyz\r\n", "abc", "bad chunk size"},
         {"size out of range", "1000000000000000\r\n", "", "chunk size of more than 15 digits"},
+        {"size out of range behind leading zeros", "0001000000000000000\r\n", "", "chunk size of more than 15 digits"},
+        {"an extension with no size", "3\r\nabc\r\n;x\r\n1\r\nz\r\n0\r\n\r\n", "abc", "bad chunk size"},
         {"chunk longer than its size", "1\r\nzy\r\n0\r\n\r\n", "z", "a chunk longer than its size"},
     };
     for (const auto& [name, wire, body, refused] : cases) {

@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -65,6 +68,14 @@ DownloadState WaitUntilFinished(const DownloaderBackgrounder& downloader)
     return downloader.GetState();
 }
 
+// Whether a thread of this process is blocked in a futex wait: a lock that another thread holds.
+bool WaitsOnALock(pid_t thread)
+{
+    std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return call >> number && number == SYS_futex;
+}
+
 std::string RangeHeaderOf(const Vantrel::Servers::RecordedRequest& request)
 {
     return request.headers.get("Range", "(none)");
@@ -79,15 +90,6 @@ protected:
         folder.Write("releases/setup.exe", installer);
         resources = std::make_unique<ResourcesServer>(folder / "releases");
         return resources->BaseAddress() + "/downloads/setup.exe";
-    }
-
-    // The 206 answer to a request for the installer's bytes from `offset` on.
-    ScriptedReply RestOfInstallerFrom(int64_t offset) const
-    {
-        const std::string total = std::to_string(installer.size());
-        return ScriptedReply::PartialContent(
-            installer.substr(static_cast<std::size_t>(offset)),
-            "bytes " + std::to_string(offset) + "-" + std::to_string(installer.size() - 1) + "/" + total);
     }
 
     DownloadRequest RequestFor(const std::string& url, int64_t offset = 0) const
@@ -156,7 +158,7 @@ TEST_F(DownloaderBackgrounderTest, ResumesFromTheBytesOnDisk)
 {
     constexpr int64_t kOffset = 1000;
     ScriptedServer server;
-    ScriptedReply part = RestOfInstallerFrom(kOffset);
+    ScriptedReply part = ScriptedReply::RestFrom(installer, kOffset);
     part.delayBeforeHeader = std::chrono::milliseconds(300);
     server.AnswerPath("/setup.exe", part);
     folder.Write("setup.exe", installer.substr(0, kOffset));
@@ -207,7 +209,7 @@ TEST_F(DownloaderBackgrounderTest, StoppedDownloadKeepsItsBytesAndResumesAtOnce)
     ASSERT_GT(onDisk, 0);
     ASSERT_LT(onDisk, static_cast<int64_t>(installer.size()));
 
-    server.AnswerNext(RestOfInstallerFrom(onDisk));
+    server.AnswerNext(ScriptedReply::RestFrom(installer, static_cast<std::size_t>(onDisk)));
     downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe", onDisk));
     ASSERT_EQ(WaitUntilFinished(downloader), DownloadState::Verified);
     EXPECT_EQ(ReadFile(file), installer);
@@ -231,7 +233,7 @@ TEST_F(DownloaderBackgrounderTest, ReceiveTimeoutInterruptsAndTheNextDownloadRes
     ASSERT_GT(onDisk, 0);
     ASSERT_LE(onDisk, static_cast<int64_t>(kStallAt));
 
-    server.AnswerNext(RestOfInstallerFrom(onDisk));
+    server.AnswerNext(ScriptedReply::RestFrom(installer, static_cast<std::size_t>(onDisk)));
     downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe", onDisk));
     ASSERT_EQ(WaitUntilFinished(downloader), DownloadState::Verified);
     EXPECT_EQ(ReadFile(file), installer);
@@ -318,20 +320,40 @@ TEST_F(DownloaderBackgrounderTest, JobLaunchedAfterAStopRuns)
     EXPECT_EQ(requests[0].target, "/setup.exe");
 }
 
-// A stop that comes once its job has been let run, before the transfer starts, still ends the transfer at
-// once: the job ends Interrupted without a request, however the server would drip.
+// A stop that comes as the job starts, before its transfer, ends the transfer at once: the job ends
+// Interrupted without a request, however the server would drip. So does one that comes while the client's
+// interrupt is being cleared for the job: it is not cleared with it, but waits for the job's start.
 TEST_F(DownloaderBackgrounderTest, StopAsTheJobStartsEndsItWithoutARequest)
 {
-    ScriptedServer server;
-    ScriptedReply trickle = ScriptedReply::Ok(installer);
-    trickle.bytesPerSecond = 200;
-    server.AnswerPath("/setup.exe", trickle);
-    DownloaderBackgrounder downloader("soft-ABC");
-    downloader.SetJobStartProbe([&] { downloader.Stop(false); });
-    downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
-    EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
-    EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(FileSize(file), 0) << "no body bytes";
+    for (const bool whileCleared : {false, true}) {
+        SCOPED_TRACE(whileCleared ? "while the interrupt is cleared" : "once the job may run");
+        ScriptedServer server;
+        ScriptedReply trickle = ScriptedReply::Ok(installer);
+        trickle.bytesPerSecond = 200;
+        server.AnswerPath("/setup.exe", trickle);
+        DownloaderBackgrounder downloader("soft-ABC");
+        std::thread stopper;
+        std::atomic<pid_t> stopperThread{0};
+        std::atomic<bool> stopped{false};
+        if (whileCleared) {
+            downloader.SetInterruptClearProbe([&] {
+                stopper = std::thread([&] {
+                    stopperThread = ::gettid();
+                    downloader.Stop(false);
+                    stopped = true;
+                });
+                // Held here until the stop has landed, or waits for a lock that the start holds.
+                EXPECT_TRUE(WaitFor([&] { return stopped || (stopperThread != 0 && WaitsOnALock(stopperThread)); }));
+            });
+            downloader.SetJobStartProbe([&] { stopper.join(); }); // the transfer begins once the stop has landed
+        } else {
+            downloader.SetJobStartProbe([&] { downloader.Stop(false); });
+        }
+        downloader.Download(RequestFor(server.BaseAddress() + "/setup.exe"));
+        EXPECT_EQ(WaitUntilFinished(downloader), DownloadState::Interrupted);
+        EXPECT_TRUE(server.Requests().empty());
+        EXPECT_EQ(FileSize(file), 0) << "no body bytes";
+    }
 }
 
 // A waiting stop while one job runs and another is queued behind it: the running one ends at its next
@@ -470,8 +492,8 @@ TEST_F(DownloaderBackgrounderTest, PartFromAnotherOffsetStartsTheFileOver)
         std::size_t requests;
     };
     const Case cases[] = {
-        {"part from byte 2000", RestOfInstallerFrom(2000), 2},
-        {"part from byte 0", RestOfInstallerFrom(0), 1},
+        {"part from byte 2000", ScriptedReply::RestFrom(installer, 2000), 2},
+        {"part from byte 0", ScriptedReply::RestFrom(installer, 0), 1},
         {"unreadable Content-Range", ScriptedReply::PartialContent(installer.substr(1000), "bytes x-y/z"), 2},
     };
     for (const auto& test : cases) {

@@ -6,18 +6,25 @@
 #include "TlsTestServer.h"
 
 #include "servers/ScriptedServer.h"
+#include "support/WaitUntil.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Net/IPAddress.h>
+#include <Poco/Net/SocketAddress.h>
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace Vantrel::Testing;
 using Vantrel::Servers::ScriptedReply;
 using Vantrel::Servers::ScriptedServer;
 using Vantrel::UpdateManager::HttpClient;
 using Vantrel::UpdateManager::HttpLimits;
+using Vantrel::UpdateManager::NameResolver;
 using Vantrel::UpdateManager::TransferState;
 
 namespace {
@@ -130,6 +137,98 @@ TEST(HttpClientAddress, MalformedAddressRaisesInOpenAndFailsGetJson)
         for (const char* secret : {"s3cret", "alice"})
             EXPECT_EQ(CountOf(text, secret), 0u) << secret << " in\n" << text;
     }
+}
+
+// The test's own resolver: "updates.test" stands for `addresses`, in that order.
+NameResolver Resolving(std::vector<std::string> addresses)
+{
+    return [addresses = std::move(addresses)](const std::string& host) {
+        EXPECT_EQ(host, "updates.test");
+        std::vector<Poco::Net::IPAddress> resolved;
+        for (const std::string& address : addresses)
+            resolved.emplace_back(address);
+        return resolved;
+    };
+}
+
+std::string SocketAddressText(const std::string& host, std::uint16_t port)
+{
+    return Poco::Net::SocketAddress(host, port).toString();
+}
+
+// A name that stands for several addresses: each is tried in the resolver's order, whatever its family,
+// until one answers; one that never answers is left after its own connect limit. The request names the host
+// as the address does.
+TEST(HttpClientAddress, EachAddressOfANameIsTriedInTheResolversOrderUntilOneAnswers)
+{
+    struct Case {
+        const char* name;
+        const char* serverAt;
+        const char* silentAt;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"a silent IPv4 address before one that answers", "127.0.0.2", "127.0.0.1", {"127.0.0.1", "127.0.0.2"}},
+        {"a silent IPv4 address before an IPv6 one that answers", "::1", "127.0.0.2", {"127.0.0.2", "::1"}},
+        {"an IPv6 address that answers before a silent IPv4 one", "::1", "127.0.0.2", {"::1", "127.0.0.2"}},
+        {"a silent IPv6 address before an IPv4 one that answers", "127.0.0.1", "::1", {"::1", "127.0.0.1"}},
+    };
+    HttpLimits limits;
+    limits.timeout = std::chrono::seconds(1);
+    for (const auto& [name, serverAt, silentAt, order] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server(serverAt);
+        server.AnswerPath("/file", ScriptedReply::Ok("answer"));
+        const SilentPort silent(silentAt, server.Port());
+        const std::string hostAndPort = "updates.test:" + std::to_string(server.Port());
+        WebLog log("info");
+        HttpClient client(limits);
+        client.SetNameResolver(Resolving(order));
+        client.Open("http://" + hostAndPort + "/file");
+        EXPECT_TRUE(client.IsOk()) << log.Text();
+        EXPECT_EQ(ReadToEnd(client), "answer");
+        EXPECT_EQ(client.GetState(), TransferState::Finished);
+        const auto requests = server.Requests();
+        EXPECT_EQ(requests.size(), 1u);
+        for (const auto& request : requests)
+            EXPECT_EQ(request.headers.get("Host", ""), hostAndPort);
+        const bool silentFirst = order.front() == silentAt;
+        EXPECT_EQ(CountOf(log.Text(), "| info   | No connection to " + SocketAddressText(silentAt, server.Port()) +
+                                          " (Timeout: connect timed out"),
+                  silentFirst ? 1u : 0u)
+            << log.Text();
+    }
+}
+
+// A stop ends the request at once on whichever address it is: here the second, after the first refused,
+// while its server keeps the answer back for longer than the test runs.
+TEST(HttpClientAddress, StopEndsTheRequestOnTheAddressAfterOneThatRefused)
+{
+    ScriptedServer server("127.0.0.1");
+    ScriptedReply late = ScriptedReply::Ok("late");
+    late.delayBeforeHeader = std::chrono::seconds(60);
+    server.AnswerPath("/file", late);
+    HttpLimits limits;
+    limits.timeout = std::chrono::seconds(60);
+    limits.rateWindow = std::chrono::seconds(60);
+    HttpClient client(limits);
+    client.SetNameResolver(Resolving({"127.0.0.3", "127.0.0.1"})); // nothing listens on 127.0.0.3
+    const std::string address = "http://updates.test:" + std::to_string(server.Port()) + "/file";
+    WebLog log;
+    std::thread opening([&] { client.Open(address); });
+    const bool requested = WaitUntil([&] { return !server.Requests().empty(); });
+    const auto stop = std::chrono::steady_clock::now();
+    client.Interrupt();
+    opening.join();
+    ASSERT_TRUE(requested) << log.Text();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5)) << "held until the receive's own timeout";
+    EXPECT_EQ(client.GetState(), TransferState::ConnectionFailed);
+    const std::string text = log.Text();
+    EXPECT_EQ(CountOf(text, "| info   | No connection to 127.0.0.3:" + std::to_string(server.Port()) +
+                                " (Connection refused: 127.0.0.3:"),
+              1u)
+        << text;
+    EXPECT_EQ(CountOf(text, "| error  | Error connecting to " + address + " : I/O error: interrupted\n"), 1u) << text;
 }
 
 class HttpClientTls : public ::testing::Test {

@@ -170,6 +170,43 @@ TEST(HttpClient, BodyOfUnknownLengthIsReadUntilItsEnd)
     }
 }
 
+// A resumed body's total is the whole size: a part's from its "Content-Range" whatever its framing, else
+// the resume offset plus the announced length; with neither, it is unknown, never a size below the offset.
+TEST(HttpClient, TotalOfAResumedBodyIsTheWholeSizeOrUnknown)
+{
+    struct Case {
+        const char* name;
+        int status;
+        const char* contentRange;
+        BodyFraming framing;
+        int64_t totalSize;
+    };
+    const Case cases[] = {
+        {"part, chunked", 206, "bytes 1000-9999/10000", BodyFraming::Chunked, 10'000},
+        {"part, until the close", 206, "bytes 1000-9999/10000", BodyFraming::CloseDelimited, 10'000},
+        {"part of an unknown whole, with its length", 206, "bytes 1000-9999/*", BodyFraming::ContentLength, 10'000},
+        {"part of an unknown whole, chunked", 206, "bytes 1000-9999/*", BodyFraming::Chunked, -1},
+        {"whole body, chunked", 200, nullptr, BodyFraming::Chunked, -1},
+    };
+    const std::string whole = PatternBytes(10'000);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedServer server;
+        ScriptedReply reply = test.contentRange ? ScriptedReply::PartialContent(whole.substr(1'000), test.contentRange)
+                                                : ScriptedReply::Ok(whole.substr(1'000));
+        reply.framing = test.framing;
+        server.AnswerNext(reply);
+
+        HttpClient client;
+        client.SetResumeOffset(1'000).Open(server.BaseAddress() + "/file");
+        ASSERT_TRUE(client.IsOk());
+        EXPECT_EQ(client.GetTotalSize(), test.totalSize);
+        EXPECT_EQ(ReadToEnd(client), whole.substr(1'000));
+        EXPECT_EQ(client.GetState(), TransferState::Finished);
+        EXPECT_DOUBLE_EQ(client.GetProgress(), test.totalSize > 0 ? 1.0 : 0.0);
+    }
+}
+
 TEST(HttpClient, EmptyBodyFinishesAtOnceWithNoProgress)
 {
     ScriptedServer server;

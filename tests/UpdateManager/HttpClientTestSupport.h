@@ -3,6 +3,8 @@
 #include "HttpClient.h"
 #include "support/LogTestSupport.h"
 
+#include <Poco/Net/IPAddress.h>
+#include <Poco/Net/SocketAddress.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,7 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,25 +79,26 @@ private:
     std::uint16_t mPort = 0;
 };
 
-// A port on 127.0.0.1 whose listener never accepts and whose queue is full, so that the system drops every
-// SYN sent to it: a connect there waits for an answer that never comes, as one to a host that drops it does.
-// With a backlog of 0 the listener queues one connection at most (made here, where SYN cookies are on; none
-// where they are off) and drops every SYN beyond.
+// A port on a loopback address (127.0.0.1 unless named) whose listener never accepts and whose queue is
+// full, so that the system drops every SYN sent to it: a connect there waits for an answer that never comes,
+// as one to a host that drops it does. With a backlog of 0 the listener queues one connection at most (made
+// here, where SYN cookies are on; none where they are off) and drops every SYN beyond.
 class SilentPort {
 public:
-    SilentPort()
-        : mListener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
-          mFiller(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0))
+    // On `host`, an IPv4 or IPv6 address, at `port`, or at one that the system picks.
+    explicit SilentPort(const std::string& host = "127.0.0.1", std::uint16_t port = 0)
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(mListener, 0) != 0
-            || ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "cannot listen on 127.0.0.1";
-        mPort = ntohs(address.sin_port);
-        ::connect(mFiller, reinterpret_cast<sockaddr*>(&address), length);
+        const Poco::Net::SocketAddress wanted(host, port);
+        const int family = wanted.family() == Poco::Net::SocketAddress::IPv6 ? AF_INET6 : AF_INET;
+        mListener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        mFiller = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (::bind(mListener, wanted.addr(), wanted.length()) != 0 || ::listen(mListener, 0) != 0
+            || ::getsockname(mListener, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+            ADD_FAILURE() << "cannot listen on " << wanted.toString() << ": " << std::strerror(errno);
+        mAddress = Poco::Net::SocketAddress(reinterpret_cast<const sockaddr*>(&bound), length);
+        ::connect(mFiller, mAddress.addr(), mAddress.length());
         // Queued, or dropped where there are no SYN cookies: either way the queue is full from then on.
         pollfd queued{mListener, POLLIN, 0};
         ::poll(&queued, 1, 2000);
@@ -105,30 +111,44 @@ public:
     SilentPort(const SilentPort&) = delete;
     SilentPort& operator=(const SilentPort&) = delete;
 
-    std::uint16_t Port() const { return mPort; }
+    std::uint16_t Port() const { return mAddress.port(); }
 
-    // Whether a socket sent its SYN to the port and waits for the answer: a line of "/proc/net/tcp" whose
-    // remote port is this one and whose state is SYN_SENT (2).
+    // Whether a socket sent its SYN to this address and port and waits for the answer: a line of
+    // "/proc/net/tcp" (or "tcp6") whose remote end is this one and whose state is SYN_SENT (2).
     bool ConnectInProgress() const
     {
-        std::ifstream table("/proc/net/tcp");
+        const bool ipv6 = mAddress.family() == Poco::Net::SocketAddress::IPv6;
+        std::ifstream table(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+        // The table writes an address as the 32-bit words of its bytes, in hexadecimal, each as the machine reads it.
+        std::string remoteEnd;
+        const Poco::Net::IPAddress host = mAddress.host();
+        const auto* bytes = static_cast<const unsigned char*>(host.addr());
+        for (std::size_t word = 0; word < host.length(); word += 4) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, bytes + word, sizeof value);
+            char text[9];
+            std::snprintf(text, sizeof text, "%08X", value);
+            remoteEnd += text;
+        }
+        char port[6];
+        std::snprintf(port, sizeof port, "%04X", Port());
+        remoteEnd += std::string(":") + port;
         std::string line;
         std::getline(table, line); // the column names
         while (std::getline(table, line)) {
             std::istringstream fields(line);
             std::string slot, local, remote, state;
             fields >> slot >> local >> remote >> state;
-            const auto colon = remote.find(':');
-            if (state == "02" && colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == mPort)
+            if (state == "02" && remote == remoteEnd)
                 return true;
         }
         return false;
     }
 
 private:
-    int mListener;
-    int mFiller;
-    std::uint16_t mPort = 0;
+    int mListener = -1;
+    int mFiller = -1;
+    Poco::Net::SocketAddress mAddress;
 };
 
 } // namespace Vantrel::Testing

@@ -1,6 +1,7 @@
 // The built updater, run as a person runs it: "updater --product-sku SKU --server ADDRESS -- PRODUCT ARGS".
 #include "DownloadLock.h"
 #include "ReleaseFixture.h"
+#include "servers/ScriptedServer.h"
 #include "support/LogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <thread>
 
 using namespace Vantrel::Testing;
+using Vantrel::Servers::BodyFraming;
+using Vantrel::Servers::ScriptedReply;
+using Vantrel::Servers::ScriptedServer;
 
 namespace {
 
@@ -88,6 +92,30 @@ TEST(UpdaterProgram, InstallsSilentlyThenBecomesTheProduct)
     EXPECT_FALSE(std::filesystem::exists(release.Installer())) << "installer deleted after the install";
     EXPECT_FALSE(std::filesystem::exists(release.Installer() + ".confirm"));
     EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
+}
+
+// A download cut off halfway whose rest comes back as a 206 with a chunked body: the file is whole and
+// right, the installer runs, and the updater becomes the product.
+TEST(UpdaterProgram, ResumeAnsweredWithAChunkedPartInstallsThenBecomesTheProduct)
+{
+    ScriptedServer downloadServer;
+    ReleaseFixture release("exit 0", R"(, "permalink": ")" + downloadServer.BaseAddress() + R"(/files/VantrelSynthSetup.sh")");
+    const std::string bytes = ReadFile(release.releases / ReleaseFixture::kPublishedInstaller);
+    const std::size_t cut = bytes.size() / 2;
+    ScriptedReply cutOff = ScriptedReply::Ok(bytes);
+    cutOff.closeAfterBytes = cut;
+    downloadServer.AnswerNext(cutOff);
+    ScriptedReply rest = ScriptedReply::RestFrom(bytes, cut);
+    rest.framing = BodyFraming::Chunked;
+    rest.chunkSize = 7000;
+    downloadServer.AnswerNext(rest);
+
+    const UpdaterRun run = RunUpdater(Arguments(release, {release.product}));
+    EXPECT_EQ(run.exitCode, ReleaseFixture::kProductExitCode) << run.output;
+    EXPECT_EQ(ReadFile(release.InstallerArguments()), "/SILENT\n");
+    const auto requests = downloadServer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers.get("Range", ""), "bytes=" + std::to_string(cut) + "-");
 }
 
 // A launcher that ignores SIGCHLD, so as to leave no zombies, passes that on to the updater: the

@@ -42,6 +42,8 @@ struct ScriptedReply {
     static ScriptedReply WithStatus(int status, std::string body = {});
     static ScriptedReply Redirect(std::string location);
     static ScriptedReply PartialContent(std::string body, std::string contentRange);
+    // The 206 answer to "Range: bytes=OFFSET-" for `whole`: its bytes from `offset` on, and their range.
+    static ScriptedReply RestFrom(const std::string& whole, std::size_t offset);
     static ScriptedReply RangeNotSatisfiable(std::string contentRange);
 };
 

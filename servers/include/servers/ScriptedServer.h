@@ -19,18 +19,19 @@ struct RecordedRequest {
     Poco::Net::NameValueCollection headers; // names compare without regard to case
 };
 
-// HTTP/1.1 server on 127.0.0.1 that answers with scripted, possibly broken replies and records every
-// request. One request per connection ("Connection: close"). Unscripted requests get a 404.
+// HTTP/1.1 server on a loopback address (127.0.0.1 unless named) that answers with scripted, possibly
+// broken replies and records every request. One request per connection ("Connection: close"). Unscripted
+// requests get a 404.
 class ScriptedServer {
 public:
-    // Serves at once on an ephemeral port.
-    ScriptedServer();
+    // Serves at once on an ephemeral port of `host`, an IPv4 or IPv6 address.
+    explicit ScriptedServer(const std::string& host = "127.0.0.1");
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     std::uint16_t Port() const;
-    std::string BaseAddress() const; // "http://127.0.0.1:PORT"
+    std::string BaseAddress() const; // "http://127.0.0.1:PORT", "http://[::1]:PORT"
 
     // Answers every request whose path (the target up to any '?') equals path.
     void AnswerPath(std::string path, ScriptedReply reply);
