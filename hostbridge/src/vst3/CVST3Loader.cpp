@@ -488,8 +488,7 @@ bool CVST3Loader::CarryWaitingChanges()
 {
     if (!ChangesWaiting())
         return true;
-    // A plug-in is processed only once it is active.
-    if (mProcessor == nullptr || !mUsable || !mActive || InsideBlock())
+    if (mProcessor == nullptr || !mUsable || InsideBlock())
         return false;
     ProcessorTaken taken(*this);
     if (!taken.Taken()) {
@@ -497,7 +496,10 @@ bool CVST3Loader::CarryWaitingChanges()
                     "are not in its state");
         return false;
     }
-    // The block that ended may have carried them.
+    // A plug-in is processed only while it is active (a bus rebuild changes that only with the processor
+    // taken). The block that ended may have carried them.
+    if (!mActive)
+        return false;
     if (ChangesWaiting())
         ProcessCarryingBlock();
     return true;

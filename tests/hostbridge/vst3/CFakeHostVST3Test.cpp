@@ -682,34 +682,56 @@ TEST(Host, TheValidatorDiagnosticLogsItsFindings)
 
 namespace {
 
+// Plays blocks of 256 samples, each with a note-on, on a thread of its own until it stops.
+class RenderingThread {
+public:
+    explicit RenderingThread(CFakeHostVST3& host)
+        : mThread([this, &host] {
+              auto block = std::make_unique<RenderBlock>(256);
+              while (!mStop.load()) {
+                  block->midi.packets.clear();
+                  block->midi.Add(0, 0x90, 60, 100);
+                  host.Process(block->Context());
+                  mBlocks.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~RenderingThread() { Stop(); }
+    RenderingThread(const RenderingThread&) = delete;
+    RenderingThread& operator=(const RenderingThread&) = delete;
+
+    void Stop()
+    {
+        mStop.store(true);
+        if (mThread.joinable())
+            mThread.join();
+    }
+    int Blocks() const { return mBlocks.load(); }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mBlocks{0};
+    std::thread mThread; // last: it starts once the rest is made
+};
+
 // A restart that changes buses comes on the main thread while the render thread plays: no block may run
 // into the rebuild (ThreadSanitizer watches), and playing goes on after it.
 TEST(Host, BusRestartsWhileRenderingKeepBlocksAndRebuildsApart)
 {
     HostFixture f("log_process=0");
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    std::thread render([&] {
-        auto block = std::make_unique<RenderBlock>(256);
-        while (!stop.load()) {
-            block->midi.packets.clear();
-            block->midi.Add(0, 0x90, 60, 100);
-            f.host->Process(block->Context());
-            blocks.fetch_add(1);
-        }
-    });
+    RenderingThread render(*f.host);
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(f.synth.Fire(i % 2 == 0 ? "set event_in=0" : "set event_in=1"));
         ASSERT_TRUE(f.synth.Fire("buses"));
         ASSERT_TRUE(f.synth.Fire("restart 0x2"));
     }
-    const int before = blocks.load();
+    const int before = render.Blocks();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (blocks.load() < before + 10 && std::chrono::steady_clock::now() < end)
+    while (render.Blocks() < before + 10 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    stop.store(true);
-    render.join();
-    EXPECT_GE(blocks.load(), before + 10);
+    render.Stop();
+    EXPECT_GE(render.Blocks(), before + 10);
     EXPECT_EQ(f.synth.CountOf("fire restart flags=0x2 result=" + std::to_string(Steinberg::kResultOk)), 20);
 }
 
@@ -719,15 +741,7 @@ TEST(Host, BusRestartsWhileRenderingKeepBlocksAndRebuildsApart)
 TEST(Host, SavesWhileRenderingHoldTheLastChangeAndKeepBlocksApart)
 {
     HostFixture f("log_process=0 zero_blocks=ignore");
-    std::atomic<bool> stop{false};
-    std::thread render([&] {
-        auto block = std::make_unique<RenderBlock>(256);
-        while (!stop.load()) {
-            block->midi.packets.clear();
-            block->midi.Add(0, 0x90, 60, 100);
-            f.host->Process(block->Context());
-        }
-    });
+    RenderingThread render(*f.host);
     for (int i = 1; i <= 100; ++i) {
         const double value = i / 200.0;
         f.host->SetParameter(0, value);
@@ -738,8 +752,7 @@ TEST(Host, SavesWhileRenderingHoldTheLastChangeAndKeepBlocksApart)
             break;
         }
     }
-    stop.store(true);
-    render.join();
+    render.Stop();
     EXPECT_EQ(f.synth.CountOf("fault "), 0) << f.synth.Log();
 }
 
