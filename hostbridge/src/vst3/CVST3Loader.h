@@ -56,10 +56,11 @@ public:
     // False when the plug-in could not be started: it gets no block, and its instance is silent.
     bool IsUsable() const { return mUsable; }
 
-    // Render thread, inside a RenderScope: points the active buses at the block's channels. A bus
-    // channel past the available channels gets a scratch buffer.
+    // As ProcessBlock: points the active buses at the block's channels. A bus channel past the available
+    // channels gets a scratch buffer.
     void AssignBusBuffers(float** inputs, int32_t inputCount, float** outputs, int32_t outputCount);
-    // Render thread, inside a RenderScope. False when nothing was processed.
+    // Render thread, inside a RenderScope (or a thread that has taken the processor from it). False when
+    // nothing was processed.
     bool ProcessBlock(int32_t numSamples);
     // How many of the block's output channels the active buses fill.
     int32_t FedOutputChannels() const { return mFedOutputChannels; }
