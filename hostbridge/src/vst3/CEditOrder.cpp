@@ -1,5 +1,7 @@
 #include "CEditOrder.h"
 
+#include <algorithm>
+
 void CEditOrder::Resize(int32_t parameters)
 {
     mCount = parameters > 0 ? parameters : 0;
@@ -21,11 +23,16 @@ void CEditOrder::EditQueued(int32_t position)
                                                    std::memory_order_relaxed);
 }
 
+void CEditOrder::StateTaken()
+{
+    mStateSerial.store(mSerial.load(std::memory_order_seq_cst) + 1, std::memory_order_release);
+}
+
 bool CEditOrder::IsOlderThanEdit(int32_t position, uint32_t blockTag) const
 {
-    if (position < 0 || position >= mCount)
-        return false;
-    const uint64_t carrier = mCarriers[static_cast<size_t>(position)].load(std::memory_order_relaxed);
+    uint64_t carrier = mStateSerial.load(std::memory_order_acquire);
+    if (position >= 0 && position < mCount)
+        carrier = std::max(carrier, mCarriers[static_cast<size_t>(position)].load(std::memory_order_relaxed));
     if (carrier == 0)
         return false;
     // The tag's whole serial: the one nearest the current serial with those low bits (a tag may name the

@@ -188,13 +188,19 @@ int32_t CFakeHostVST3::GetParameterCount()
     return mVst3Loader->ParameterCount();
 }
 
+IEditController* CFakeHostVST3::ControllerOfParameter(uint32_t index)
+{
+    // The parameters the AAX side publishes: those the tables were made for.
+    if (mVst3Loader == nullptr || index >= static_cast<uint32_t>(std::max(GetParameterCount(), 0)))
+        return nullptr;
+    return mVst3Loader->Controller();
+}
+
 bool CFakeHostVST3::GetParameterInfo(uint32_t inParamIndex, std::string* outName, float* outValue)
 {
-    IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
-    if (controller == nullptr || inParamIndex >= static_cast<uint32_t>(std::max(controller->getParameterCount(), 0)))
-        return false;
+    IEditController* controller = ControllerOfParameter(inParamIndex);
     ParameterInfo info{};
-    if (mVst3Loader->Controller()->getParameterInfo(static_cast<int32>(inParamIndex), info) != kResultOk)
+    if (controller == nullptr || controller->getParameterInfo(static_cast<int32>(inParamIndex), info) != kResultOk)
         return false;
     *outValue = static_cast<float>(info.defaultNormalizedValue);
     *outName = Utf16ToUtf8(info.title, std::size(info.title));
@@ -205,9 +211,8 @@ bool CFakeHostVST3::GetParameterInfo(uint32_t inParamIndex, std::string* outName
 
 bool CFakeHostVST3::GetParameterValue(uint32_t index, double* value)
 {
-    IEditController* controller = mVst3Loader != nullptr ? mVst3Loader->Controller() : nullptr;
-    if (value == nullptr || controller == nullptr ||
-        index >= static_cast<uint32_t>(std::max(controller->getParameterCount(), 0)))
+    IEditController* controller = ControllerOfParameter(index);
+    if (value == nullptr || controller == nullptr)
         return false;
     // Parameter ids equal their index.
     *value = controller->getParamNormalized(static_cast<ParamID>(index));
@@ -411,6 +416,8 @@ void CFakeHostVST3::ReadState(const StateDestination& destination)
     int64 n = 0;
     int64 m = 0;
     if (hasState) {
+        // What the AAX side changed is in the state, whether a block has carried it to the processor or not.
+        mVst3Loader->CarryWaitingChanges();
         component->getState(&componentState);
         controller->getState(&controllerState);
         n = StreamSize(componentState);
@@ -463,7 +470,7 @@ bool CFakeHostVST3::RestoreState(int32_t inSize, const void* inpData)
     componentState.write(const_cast<unsigned char*>(in + 4), static_cast<int32>(n), nullptr);
     componentState.seek(0, IBStream::kIBSeekSet, nullptr);
     // The component judges the state first: when it refuses, the controller is left as it was too.
-    if (component->setState(&componentState) != kResultOk) {
+    if (mVst3Loader->SetComponentState(&componentState) != kResultOk) {
         CLog::Error("fakehost", LOG_TRACE, "State refused by the component");
         return false;
     }

@@ -52,6 +52,8 @@ protected:
     bool RestoreState(int32_t size, const void* data) override;
 
 private:
+    // The controller, for an index among the published parameters; null for any other.
+    Steinberg::Vst::IEditController* ControllerOfParameter(uint32_t index);
     void LoadModule(const std::string& path);
     void ChooseClass();
     void FillProcessContext(const HostBridge_AlgContext& context);

@@ -147,12 +147,14 @@ void CVST3Loader::BuildParameterTables()
 
     mParameterCount = parameters;
     mKnownIds.clear();
+    mIdsAreIndexes = true;
     std::vector<ParameterInfo> programChanges;
     for (int32 i = 0; i < parameters; ++i) {
         ParameterInfo info{};
         if (mController->getParameterInfo(i, info) != kResultOk)
             continue;
         mKnownIds.push_back(info.id);
+        mIdsAreIndexes = mIdsAreIndexes && info.id == static_cast<ParamID>(i);
         if ((info.flags & ParameterInfo::kIsProgramChange) != 0)
             programChanges.push_back(info);
     }
@@ -304,6 +306,8 @@ bool CVST3Loader::ProcessBlock(int32_t numSamples)
         mProcessor->setProcessing(true);
     }
     mEditOrder.StartBlock();
+    // Every change counted here is in the transfer by now.
+    const uint64_t queued = mChangesQueued.load(std::memory_order_acquire);
     mChangesToProcessor.transferChangesTo(mInputChanges);
     if (numSamples <= kMaxSamplesPerBlock) {
         mProcessData.inputEvents = mInputEvents.get();
@@ -327,6 +331,7 @@ bool CVST3Loader::ProcessBlock(int32_t numSamples)
     mInputChanges.clearQueue();
     if (mInputEvents)
         mInputEvents->clear();
+    mChangesCarried.store(queued, std::memory_order_release);
     return true;
 }
 
@@ -406,9 +411,14 @@ void CVST3Loader::TellDroppedChanges()
     const int64_t id = mFirstUnknownId.load(std::memory_order_relaxed);
     if (id == kNoneDropped || mDroppedChangesTold.exchange(true, std::memory_order_relaxed))
         return;
-    CLog::Warning("bundle", LOG_TRACE, "Parameter id ", id, " is not among the ", mParameterCount,
-                  " parameters the plug-in presented when it was started: changes of it and of any other such "
-                  "parameter are dropped");
+    // The AAX side names a parameter by its index.
+    if (!mIdsAreIndexes && id < mParameterCount)
+        CLog::Warning("bundle", LOG_TRACE, "Parameter id ", id, " is no id of the plug-in's: its parameter ids are "
+                      "not their indexes, which the AAX side's parameters stand for, so changes of them are dropped");
+    else
+        CLog::Warning("bundle", LOG_TRACE, "Parameter id ", id, " is not among the ", mParameterCount,
+                      " parameters the plug-in presented when it was started: changes of it and of any other such "
+                      "parameter are dropped");
 }
 
 void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOffset)
@@ -421,11 +431,13 @@ void CVST3Loader::AddParameterChange(ParamID id, double value, int32_t sampleOff
     }
     // The block's own thread (a plug-in editing from inside its process call) takes the changes: it adds
     // to a side of its own and never waits for another thread. Only this thread stores its own id there.
-    if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
-        mChangesToProcessor.addChangeFromConsumer(id, value, sampleOffset);
-    else
-        mChangesToProcessor.addChangeFromAnyThread(id, value, sampleOffset);
+    const bool added = mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id()
+                           ? mChangesToProcessor.addChangeFromConsumer(id, value, sampleOffset)
+                           : mChangesToProcessor.addChangeFromAnyThread(id, value, sampleOffset);
+    if (!added)
+        return;
     mEditOrder.EditQueued(position);
+    mChangesQueued.fetch_add(1, std::memory_order_release);
 }
 
 CVST3Loader::RenderScope::RenderScope(CVST3Loader& loader) : mLoader(loader)
@@ -439,23 +451,103 @@ CVST3Loader::RenderScope::~RenderScope()
     mLoader.mBlockThread.store(std::thread::id(), std::memory_order_release);
 }
 
-bool CVST3Loader::SuspendRendering()
+CVST3Loader::ProcessorTaken::ProcessorTaken(CVST3Loader& loader) : mLoader(loader)
 {
-    mRenderSuspended.store(true, std::memory_order_seq_cst);
+    const std::thread::id self = std::this_thread::get_id();
+    if (mLoader.mTakingThread.load(std::memory_order_relaxed) == self) {
+        mTaken = mHeldAlready = true;
+        return;
+    }
+    mTurn = std::unique_lock(mLoader.mTakingTurn);
+    mLoader.mRenderSuspended.store(true, std::memory_order_seq_cst);
     const auto limit = std::chrono::steady_clock::now() + kBlockWaitLimit;
-    while (mBlockThread.load(std::memory_order_seq_cst) != std::thread::id()) {
+    while (mLoader.mBlockThread.load(std::memory_order_seq_cst) != std::thread::id()) {
         if (std::chrono::steady_clock::now() > limit) {
-            mRenderSuspended.store(false);
-            return false;
+            mLoader.mRenderSuspended.store(false, std::memory_order_seq_cst);
+            return;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    mLoader.mTakingThread.store(self, std::memory_order_relaxed);
+    mTaken = true;
+}
+
+CVST3Loader::ProcessorTaken::~ProcessorTaken()
+{
+    if (!mTaken || mHeldAlready)
+        return;
+    mLoader.mTakingThread.store(std::thread::id(), std::memory_order_relaxed);
+    mLoader.mRenderSuspended.store(false, std::memory_order_seq_cst);
+}
+
+bool CVST3Loader::InsideBlock() const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    return mBlockThread.load(std::memory_order_relaxed) == self ||
+           (mTakingThread.load(std::memory_order_relaxed) == self && mCarrying);
+}
+
+bool CVST3Loader::ChangesWaiting() const
+{
+    return mChangesCarried.load(std::memory_order_acquire) < mChangesQueued.load(std::memory_order_acquire);
+}
+
+bool CVST3Loader::CarryWaitingChanges()
+{
+    if (!ChangesWaiting())
+        return true;
+    if (mProcessor == nullptr || !mUsable || InsideBlock())
+        return false;
+    ProcessorTaken taken(*this);
+    if (!taken.Taken()) {
+        CLog::Error("bundle", LOG_TRACE, "A block did not end: the changes waiting for the plug-in's processor "
+                    "are not in its state");
+        return false;
+    }
+    // A plug-in is processed only while it is active (a bus rebuild changes that only with the processor
+    // taken). The block that ended may have carried them.
+    if (!mActive)
+        return false;
+    if (ChangesWaiting())
+        ProcessCarryingBlock();
     return true;
 }
 
-void CVST3Loader::ResumeRendering()
+void CVST3Loader::ProcessCarryingBlock()
 {
-    mRenderSuspended.store(false, std::memory_order_seq_cst);
+    mCarrying = true;
+    // No channels of a block: every bus reads and writes the scratch channels, the inputs silent.
+    AssignBusBuffers(nullptr, 0, nullptr, 0);
+    try {
+        ProcessBlock(kCarryingBlockSamples);
+    } catch (...) {
+        CLog::Error("bundle", LOG_TRACE, "The plug-in's processing raised an exception: the changes waiting for "
+                    "it are not in its state");
+    }
+    mCarrying = false;
+}
+
+tresult CVST3Loader::SetComponentState(IBStream* state)
+{
+    if (mComponent == nullptr)
+        return kResultFalse;
+    ProcessorTaken taken(*this);
+    if (!taken.Taken())
+        CLog::Error("bundle", LOG_TRACE, "A block did not end: changes made before the state may still override it");
+    const tresult result = mComponent->setState(state);
+    if (result != kResultOk || !taken.Taken())
+        return result;
+    // Dropped as the consumer drops them: producers may still add.
+    const uint64_t queued = mChangesQueued.load(std::memory_order_acquire);
+    ParamID id = 0;
+    ParamValue value = 0;
+    int32 offset = 0;
+    while (mChangesToProcessor.getNextChange(id, value, offset))
+        continue;
+    mChangesCarried.store(queued, std::memory_order_release);
+    // What the blocks before reported and the main thread has not passed on yet is older than the state.
+    mEditOrder.StateTaken();
+    return result;
 }
 
 void CVST3Loader::RebuildBuses()
@@ -485,17 +577,17 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
         if (mComponent == nullptr || !mUsable)
             return kResultFalse;
         // The block would wait for itself to end.
-        if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        if (InsideBlock()) {
             if (!mInnerRestartLogged.exchange(true, std::memory_order_relaxed))
                 CLog::Error("bundle", LOG_TRACE, "A restart with new buses asked from inside a block is refused");
             return kResultFalse;
         }
-        if (!SuspendRendering()) {
+        const ProcessorTaken taken(*this);
+        if (!taken.Taken()) {
             CLog::Error("bundle", LOG_TRACE, "A block did not end: the buses were not rebuilt");
             return kResultFalse;
         }
         RebuildBuses();
-        ResumeRendering();
         result = kResultOk;
     }
     if ((flags & (kParamValuesChanged | kParamTitlesChanged)) != 0)

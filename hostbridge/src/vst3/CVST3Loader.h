@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,7 @@ class IPluginValueSink;
 // The host object of one instance of the hosted VST 3 plug-in: creates, connects and starts its processor
 // and edit controller, keeps the processing structures, runs its blocks, and answers what the plug-in
 // calls back. Main thread except AssignBusBuffers and ProcessBlock, which run on the render thread inside
-// a RenderScope.
+// a RenderScope, and the state calls, which may come from any other thread.
 class CVST3Loader : public Steinberg::Vst::IHostApplication,
                     public Steinberg::Vst::IComponentHandler,
                     public Steinberg::Vst::IUnitHandler,
@@ -42,6 +43,9 @@ public:
     static constexpr double kFallbackSampleRate = 44100.0;
     // Parameters past this many are not hosted: the tables stay within bounds whatever the plug-in says.
     static constexpr int32_t kMaxParameters = 1 << 16;
+    // The block that hands waiting changes to the processor while no block runs: some plug-ins take no
+    // change from a process call of 0 samples.
+    static constexpr int32_t kCarryingBlockSamples = 1;
 
     CVST3Loader(Steinberg::IPluginFactory* factory, const Steinberg::PClassInfo& classInfo,
                 AAX_CEffectParameters* owner);
@@ -54,10 +58,11 @@ public:
     // False when the plug-in could not be started: it gets no block, and its instance is silent.
     bool IsUsable() const { return mUsable; }
 
-    // Render thread, inside a RenderScope: points the active buses at the block's channels. A bus
-    // channel past the available channels gets a scratch buffer.
+    // As ProcessBlock: points the active buses at the block's channels. A bus channel past the available
+    // channels gets a scratch buffer.
     void AssignBusBuffers(float** inputs, int32_t inputCount, float** outputs, int32_t outputCount);
-    // Render thread, inside a RenderScope. False when nothing was processed.
+    // Render thread, inside a RenderScope (or a thread that has taken the processor from it). False when
+    // nothing was processed.
     bool ProcessBlock(int32_t numSamples);
     // How many of the block's output channels the active buses fill.
     int32_t FedOutputChannels() const { return mFedOutputChannels; }
@@ -79,8 +84,19 @@ public:
     // Render thread: the tag of the block that starts next, which its MIDI values carry.
     uint32_t NextBlockTag() const { return mEditOrder.NextBlockTag(); }
 
-    // Keeps a block and a bus rebuild apart: a block runs only while no rebuild does. A rebuild asked
-    // from inside the block (by the plug-in's process) is refused.
+    // Any thread but the render thread, before the component's state is read: hands the changes that no
+    // block has carried to the processor yet to it at once, in a block of silence, so that a processor that
+    // takes values only from its blocks has them in its state. A render block that comes meanwhile is
+    // skipped, silent, rather than waited for. False when they could not be carried.
+    bool CarryWaitingChanges();
+    // Any thread but the render thread: the component's setState, while no block runs. Once the component
+    // took the state, the changes that wait for the processor are dropped: they were made before the state
+    // and would override it; so are the values that blocks before it reported.
+    Steinberg::tresult SetComponentState(Steinberg::IBStream* state);
+
+    // Keeps a block and what takes the processor from the render path apart: a block runs only while
+    // nothing has taken it (a bus rebuild, a block that carries waiting changes, a state load). A rebuild
+    // asked from inside a block (by the plug-in's process) is refused.
     class RenderScope {
     public:
         explicit RenderScope(CVST3Loader& loader);
@@ -138,8 +154,29 @@ private:
     // Main thread or any but the block's: logs the first dropped change, once.
     void TellDroppedChanges();
     void RebuildBuses();
-    bool SuspendRendering();
-    void ResumeRendering();
+    // Any thread but the render thread: takes the processor from the render path, one such thread at a
+    // time, once a running block has ended; render blocks that come meanwhile are skipped. Not taken when
+    // the block does not end. A thread that holds it already holds it on.
+    class ProcessorTaken {
+    public:
+        explicit ProcessorTaken(CVST3Loader& loader);
+        ~ProcessorTaken();
+        ProcessorTaken(const ProcessorTaken&) = delete;
+        ProcessorTaken& operator=(const ProcessorTaken&) = delete;
+        bool Taken() const { return mTaken; }
+
+    private:
+        CVST3Loader& mLoader;
+        std::unique_lock<std::mutex> mTurn;
+        bool mTaken = false;
+        bool mHeldAlready = false;
+    };
+    // Whether the calling thread is inside a process call: the render thread's block, or a block that
+    // carries waiting changes.
+    bool InsideBlock() const;
+    bool ChangesWaiting() const;
+    // With the processor taken: one block of silence that carries the waiting changes.
+    void ProcessCarryingBlock();
     void PointBuses(int32_t offset);
     void ProcessPiece(int32_t length);
     // A later piece of a long block starts this many samples on; the rest of the block's context holds.
@@ -181,6 +218,8 @@ private:
     // What the tables were made for: set before the component handler, read-only while it is set.
     int32_t mParameterCount = 0;
     std::vector<Steinberg::Vst::ParamID> mKnownIds; // sorted
+    // Whether each presented parameter's id is its index, as the AAX side's parameters name them.
+    bool mIdsAreIndexes = true;
     static constexpr int64_t kNoneDropped = -1;
     std::atomic<int64_t> mFirstUnknownId{kNoneDropped};
     std::atomic<bool> mDroppedChangesTold{false};
@@ -203,5 +242,13 @@ private:
     // The thread inside a block; no thread outside one.
     std::atomic<std::thread::id> mBlockThread{};
     static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+    // The turn of the threads that take the processor, and the one that holds it.
+    std::mutex mTakingTurn;
+    std::atomic<std::thread::id> mTakingThread{};
+    // Read and written only by the thread that has taken the processor.
+    bool mCarrying = false;
+    // How many changes were queued for the processor, and how many of them the blocks that ended had taken.
+    std::atomic<uint64_t> mChangesQueued{0};
+    std::atomic<uint64_t> mChangesCarried{0};
     std::atomic<bool> mInnerRestartLogged{false};
 };

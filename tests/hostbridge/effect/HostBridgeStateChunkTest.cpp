@@ -7,6 +7,7 @@
 #include "HostBridge_Defines.h"
 #include "HostBridge_Parameters.h"
 #include "RecordingOwner.h"
+#include "RenderBlock.h"
 #include "ScriptedSynthSession.h"
 #include "Vst2TestSupport.h"
 #include "support/LogTestSupport.h"
@@ -73,15 +74,36 @@ public:
         return std::vector<char>(data, data + record.Record()->fSize);
     }
 
-    AAX_Result Load(const std::vector<char>& state)
+    AAX_Result Load(const std::vector<char>& state, AAX_CTypeID id = kStateChunk)
     {
         GuardedChunkRecord record(static_cast<uint32_t>(state.size()));
         record.Record()->fSize = static_cast<int32_t>(state.size());
-        record.Record()->fChunkID = kStateChunk;
+        record.Record()->fChunkID = id;
         std::copy(state.begin(), state.end(), record.Record()->fData);
-        const AAX_Result result = SetChunk(kStateChunk, record.Record());
+        const AAX_Result result = SetChunk(id, record.Record());
         EXPECT_TRUE(record.GuardsIntact());
         return result;
+    }
+
+    // Every chunk as an AAX host saves them, in their order: the AAX side's parameters, then the plug-in's.
+    std::vector<std::pair<AAX_CTypeID, std::vector<char>>> SaveEveryChunk()
+    {
+        std::vector<std::pair<AAX_CTypeID, std::vector<char>>> chunks;
+        int32_t count = 0;
+        EXPECT_EQ(GetNumberOfChunks(&count), AAX_SUCCESS);
+        for (int32_t index = 0; index < count; ++index) {
+            AAX_CTypeID id = 0;
+            uint32_t size = 0;
+            EXPECT_EQ(GetChunkIDFromIndex(index, &id), AAX_SUCCESS);
+            EXPECT_EQ(GetChunkSize(id, &size), AAX_SUCCESS);
+            GuardedChunkRecord record(size);
+            record.Record()->fSize = static_cast<int32_t>(size);
+            EXPECT_EQ(GetChunk(id, record.Record()), AAX_SUCCESS);
+            EXPECT_TRUE(record.GuardsIntact());
+            const char* data = record.Record()->fData;
+            chunks.emplace_back(id, std::vector<char>(data, data + record.Record()->fSize));
+        }
+        return chunks;
     }
 
 private:
@@ -526,6 +548,57 @@ TEST(Vst2StateChunk, APlugInClosedInInitSavesAndRestoresTheEmptyStateAsARejected
         ASSERT_TRUE(saved) << c.name;
         EXPECT_LE(saved->size(), size_t(kHostBridge_StateSizeOverhead)) << c.name << ": no state in it";
         EXPECT_EQ(parameters.Load(*saved), AAX_SUCCESS) << c.name;
+    }
+}
+
+// A plug-in whose processor takes values only from its blocks, and none from a block of 0 samples (as
+// DPF-made plug-ins): a change of the AAX side, saved before any block carried it, is what a new instance
+// that loads the state plays and its controller shows; loaded with the AAX chunk, what its AAX side shows.
+TEST(Vst3StateChunk, AChangeSavedBeforeAnyBlockReachesEverySideOfTheInstanceThatLoadsIt)
+{
+    ScriptedSynthSession synth("zero_blocks=ignore processor=separate");
+    IFakeHost* host = nullptr;
+    const auto open = [&] {
+        return std::make_unique<StateParameters>([&](AAX_CEffectParameters* owner) {
+            auto made = std::make_unique<CFakeHostVST3>(owner, ScriptedSynthSession::BundlePath());
+            host = made.get();
+            return made;
+        });
+    };
+    constexpr double kVolume = 0.4;
+    std::vector<std::pair<AAX_CTypeID, std::vector<char>>> chunks;
+    {
+        auto saving = open();
+        ASSERT_EQ(saving->UpdateParameterNormalizedValue("0", kVolume, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+        chunks = saving->SaveEveryChunk();
+    }
+    ASSERT_EQ(chunks.size(), 2u);
+    ASSERT_EQ(chunks.back().first, kStateChunk) << "the plug-in's chunk after the AAX side's";
+    struct Case {
+        const char* name;
+        bool aaxChunk;
+    };
+    for (const Case& c : {Case{"every chunk", true}, Case{"the plug-in's chunk alone", false}}) {
+        auto loading = open();
+        for (const auto& [id, data] : chunks)
+            if (c.aaxChunk || id == kStateChunk)
+                ASSERT_EQ(loading->Load(data, id), AAX_SUCCESS) << c.name << ": chunk " << id;
+        double controller = -1.0;
+        EXPECT_TRUE(host->GetParameterValue(0, &controller));
+        EXPECT_DOUBLE_EQ(controller, kVolume) << c.name << ": the controller";
+        if (c.aaxChunk) {
+            double aax = -1.0;
+            EXPECT_EQ(loading->GetParameterNormalizedValue("0", &aax), AAX_SUCCESS);
+            EXPECT_DOUBLE_EQ(aax, kVolume) << c.name << ": the AAX side";
+        }
+        RenderBlock block;
+        block.midi.Add(5, 0x90, 60, 127);
+        host->Process(block.Context());
+        EXPECT_NEAR(block.Peak(0), ScriptedSynthSession::NotePeak(kVolume), 0.01f) << c.name << ": the sound";
+        const auto saved = loading->Save();
+        ASSERT_TRUE(saved);
+        EXPECT_DOUBLE_EQ(ScriptedSynthSession::ProcessorValue(saved->data(), saved->size(), 0), kVolume)
+            << c.name << ": the processor";
     }
 }
 

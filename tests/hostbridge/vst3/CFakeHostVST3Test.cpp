@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
-#include <thread>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -323,6 +326,46 @@ TEST(Host, ChangesOfParametersPresentedLaterAreDroppedWithOneLogLine)
     EXPECT_NE(text.find("Parameter id 7 is not among the 7"), std::string::npos) << text;
 }
 
+// The AAX side names a parameter by its index: a plug-in whose ids are not its indexes gets no change of
+// it, and the log says why.
+TEST(Host, AChangeByAnIndexThatIsNoIdOfThePlugInsIsDroppedAndLoggedAsSuch)
+{
+    LogCapture log("bundle warning\n");
+    HostFixture f("odd_id=2");
+    f.host->AddInputChangeForProcessing(2, 0.5);
+    RenderBlock block;
+    f.PlayNote(block);
+    EXPECT_EQ(f.synth.CountOf("change id="), 0) << f.synth.Log();
+    f.End();
+    const std::string text = log.Text();
+    EXPECT_EQ(CountOf(text, "Parameter id 2 is no id of the plug-in's: its parameter ids are not their indexes"), 1u)
+        << text;
+    EXPECT_EQ(CountOf(text, "is not among the"), 0u) << text;
+}
+
+// What the AAX side publishes is what the tables were made for: a parameter the plug-in presents later is
+// neither described nor read, as it is not counted.
+TEST(Host, AParameterPresentedAfterTheStartIsNeitherDescribedNorRead)
+{
+    HostFixture f;
+    ASSERT_TRUE(f.synth.Fire("present 2"));
+    ASSERT_TRUE(f.synth.Fire("restart 0x10"));
+    EXPECT_EQ(f.host->GetParameterCount(), 7);
+    struct Case {
+        uint32_t index;
+        const char* name; // null: not described
+    };
+    for (const Case& c : {Case{1, "Mod"}, Case{7, nullptr}, Case{8, nullptr}}) {
+        std::string name = "unchanged";
+        float value = -1.0f;
+        double current = -1.0;
+        EXPECT_EQ(f.host->GetParameterInfo(c.index, &name, &value), c.name != nullptr) << c.index;
+        EXPECT_EQ(name, c.name != nullptr ? c.name : "unchanged") << c.index;
+        EXPECT_EQ(f.host->GetParameterValue(c.index, &current), c.name != nullptr) << c.index;
+        EXPECT_EQ(current, c.name != nullptr ? 0.0 : -1.0) << c.index;
+    }
+}
+
 // A plug-in that edits from a thread of its own from the moment it has its component handler, before the
 // host has asked it anything about its parameters: its edits reach the processor and the AAX side, and
 // under ThreadSanitizer nothing they go through is replaced or freed under them.
@@ -508,6 +551,104 @@ TEST(Host, SetStateRestoresOnlyWhatFitsItsSize)
     }
 }
 
+double ProcessorValue(const std::vector<unsigned char>& state, int slot)
+{
+    return ScriptedSynthSession::ProcessorValue(state.data(), state.size(), slot);
+}
+
+constexpr float kPeakTolerance = 0.01f;
+
+// A processor that takes values only from its blocks, and none from a block of 0 samples (as DPF-made
+// plug-ins): what the AAX side and the plug-in's editor changed since the last block is in the state saved
+// before the next one, and the next block carries nothing again.
+TEST(Host, ASaveHoldsTheChangesThatNoBlockHasCarriedYet)
+{
+    for (const char* script : {"zero_blocks=ignore", "zero_blocks=ignore processor=separate"}) {
+        HostFixture f(script);
+        RenderBlock first;
+        f.host->Process(first.Context());
+        f.host->SetParameter(0, 0.4);
+        f.host->AddInputChangeForProcessing(0, 0.4);
+        ASSERT_TRUE(f.synth.Fire("edit 2 0.75"));
+        const std::vector<unsigned char> saved = SavedState(*f.host);
+        EXPECT_DOUBLE_EQ(ProcessorValue(saved, 0), 0.4) << script << "\n" << f.synth.Log();
+        EXPECT_DOUBLE_EQ(ProcessorValue(saved, 2), 0.75) << script;
+
+        f.synth.ClearLog();
+        RenderBlock next;
+        f.PlayNote(next);
+        EXPECT_NEAR(next.Peak(0), ScriptedSynthSession::NotePeak(0.4), kPeakTolerance) << script;
+        EXPECT_EQ(f.synth.CountOf("change id="), 0) << script << "\n" << f.synth.Log();
+        EXPECT_EQ(f.synth.CountOf("fault "), 0) << script;
+    }
+}
+
+// A state loaded after a change that no block has carried yet is not overridden by it; a state that the
+// component refuses leaves the change to the next block.
+TEST(Host, ALoadIsNotOverriddenByChangesMadeBeforeIt)
+{
+    struct Case {
+        const char* name;
+        bool taken;
+        double volume; // what the processor and the controller hold after the load
+    };
+    for (const Case& c : {Case{"a state the component takes", true, 0.8}, Case{"a state it refuses", false, 0.4}}) {
+        HostFixture f("zero_blocks=ignore");
+        std::vector<unsigned char> state = SavedState(*f.host);
+        if (!c.taken)
+            state[4] ^= 0xFF; // the component blob's mark
+        f.host->SetParameter(0, 0.4);
+        f.host->AddInputChangeForProcessing(0, 0.4);
+        EXPECT_EQ(f.host->SetState(static_cast<int32_t>(state.size()), state.data()), c.taken) << c.name;
+        RenderBlock block;
+        f.PlayNote(block);
+        EXPECT_NEAR(block.Peak(0), ScriptedSynthSession::NotePeak(c.volume), kPeakTolerance) << c.name;
+        double controller = -1.0;
+        EXPECT_TRUE(f.host->GetParameterValue(0, &controller));
+        EXPECT_DOUBLE_EQ(controller, c.volume) << c.name;
+        EXPECT_DOUBLE_EQ(ProcessorValue(SavedState(*f.host), 0), c.volume) << c.name;
+    }
+}
+
+// Whether the synth logs a line that starts so within a few seconds.
+bool AwaitLogged(const ScriptedSynthSession& synth, const std::string& line)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!synth.Logged(line)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The render thread never waits: a block that comes while a save's own block carries the waiting changes
+// to the processor is skipped, silent, and the blocks after the save play.
+TEST(Host, ABlockThatComesWhileASaveCarriesChangesIsSkippedNotWaitedFor)
+{
+    HostFixture f("zero_blocks=ignore hold_samples=1");
+    f.host->SetParameter(0, 0.4);
+    f.host->AddInputChangeForProcessing(0, 0.4);
+    std::vector<unsigned char> saved;
+    std::thread saving([&] { saved = SavedState(*f.host); });
+    const bool held = AwaitLogged(f.synth, "process held samples=1");
+    RenderBlock skipped;
+    if (held)
+        f.PlayNote(skipped);
+    f.synth.Fire("release");
+    saving.join();
+    ASSERT_TRUE(held) << "no block of the save's own carried the change:\n" << f.synth.Log();
+    for (int channel = 0; channel < kHostBridge_OutputChannels; ++channel)
+        EXPECT_TRUE(skipped.ChannelIs(channel, 0.0f)) << "channel " << channel;
+    EXPECT_FALSE(f.synth.Logged("event noteOn")) << "the skipped block reached the processor:\n" << f.synth.Log();
+    EXPECT_DOUBLE_EQ(ProcessorValue(saved, 0), 0.4);
+
+    RenderBlock after;
+    f.PlayNote(after);
+    EXPECT_NEAR(after.Peak(0), ScriptedSynthSession::NotePeak(0.4), kPeakTolerance);
+    EXPECT_EQ(f.synth.CountOf("fault "), 0) << f.synth.Log();
+}
+
 TEST(Host, WithoutAControllerThereIsNoStateAndNoEditor)
 {
     CapturedOutput output;
@@ -545,35 +686,78 @@ TEST(Host, TheValidatorDiagnosticLogsItsFindings)
 
 namespace {
 
+// Plays blocks of 256 samples, each with a note-on, on a thread of its own until it stops.
+class RenderingThread {
+public:
+    explicit RenderingThread(CFakeHostVST3& host)
+        : mThread([this, &host] {
+              auto block = std::make_unique<RenderBlock>(256);
+              while (!mStop.load()) {
+                  block->midi.packets.clear();
+                  block->midi.Add(0, 0x90, 60, 100);
+                  host.Process(block->Context());
+                  mBlocks.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~RenderingThread() { Stop(); }
+    RenderingThread(const RenderingThread&) = delete;
+    RenderingThread& operator=(const RenderingThread&) = delete;
+
+    void Stop()
+    {
+        mStop.store(true);
+        if (mThread.joinable())
+            mThread.join();
+    }
+    int Blocks() const { return mBlocks.load(); }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mBlocks{0};
+    std::thread mThread; // last: it starts once the rest is made
+};
+
 // A restart that changes buses comes on the main thread while the render thread plays: no block may run
 // into the rebuild (ThreadSanitizer watches), and playing goes on after it.
 TEST(Host, BusRestartsWhileRenderingKeepBlocksAndRebuildsApart)
 {
     HostFixture f("log_process=0");
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    std::thread render([&] {
-        auto block = std::make_unique<RenderBlock>(256);
-        while (!stop.load()) {
-            block->midi.packets.clear();
-            block->midi.Add(0, 0x90, 60, 100);
-            f.host->Process(block->Context());
-            blocks.fetch_add(1);
-        }
-    });
+    RenderingThread render(*f.host);
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(f.synth.Fire(i % 2 == 0 ? "set event_in=0" : "set event_in=1"));
         ASSERT_TRUE(f.synth.Fire("buses"));
         ASSERT_TRUE(f.synth.Fire("restart 0x2"));
     }
-    const int before = blocks.load();
+    const int before = render.Blocks();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (blocks.load() < before + 10 && std::chrono::steady_clock::now() < end)
+    while (render.Blocks() < before + 10 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    stop.store(true);
-    render.join();
-    EXPECT_GE(blocks.load(), before + 10);
+    render.Stop();
+    EXPECT_GE(render.Blocks(), before + 10);
     EXPECT_EQ(f.synth.CountOf("fire restart flags=0x2 result=" + std::to_string(Steinberg::kResultOk)), 20);
+}
+
+// Saves come on the main thread while the render thread plays: each holds the change made just before it,
+// and no block of a save's runs at once with a render block (the processor says so, and ThreadSanitizer
+// watches).
+TEST(Host, SavesWhileRenderingHoldTheLastChangeAndKeepBlocksApart)
+{
+    HostFixture f("log_process=0 zero_blocks=ignore");
+    RenderingThread render(*f.host);
+    for (int i = 1; i <= 100; ++i) {
+        const double value = i / 200.0;
+        f.host->SetParameter(0, value);
+        f.host->AddInputChangeForProcessing(0, value);
+        const double saved = ProcessorValue(SavedState(*f.host), 0);
+        if (saved != value) {
+            ADD_FAILURE() << "save " << i << " holds " << saved << ", not " << value;
+            break;
+        }
+    }
+    render.Stop();
+    EXPECT_EQ(f.synth.CountOf("fault "), 0) << f.synth.Log();
 }
 
 } // namespace

@@ -6,12 +6,24 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
 std::string ScriptedSynthSession::BundlePath()
 {
     return SCRIPTED_SYNTH_BUNDLE;
+}
+
+double ScriptedSynthSession::ProcessorValue(const void* state, size_t size, int slot)
+{
+    // The component blob's length, then its mark, its count of values and the values.
+    const size_t at = 12 + 8 * static_cast<size_t>(slot);
+    double value = std::nan("");
+    if (slot >= 0 && at + sizeof value <= size)
+        std::memcpy(&value, static_cast<const char*>(state) + at, sizeof value);
+    return value;
 }
 
 ScriptedSynthSession::ScriptedSynthSession(const std::string& script)

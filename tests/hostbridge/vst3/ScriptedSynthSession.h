@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ class ScriptedSynthSession {
 public:
     // The bundle folder, as the host is given it.
     static std::string BundlePath();
+    // The processor's value of a parameter slot in a state that the VST 3 host saved (its component blob
+    // holds them); NaN when the state holds no such value.
+    static double ProcessorValue(const void* state, size_t size, int slot);
+    // The peak of a note of full velocity at that volume (slot 0), in a block long enough for its sine to peak.
+    static float NotePeak(double volume) { return static_cast<float>(0.25 * volume); }
 
     explicit ScriptedSynthSession(const std::string& script = "");
     ~ScriptedSynthSession();
