@@ -23,9 +23,26 @@ using namespace Steinberg::Vst;
 namespace {
 
 constexpr const char* kHostName = "Vantrel Host Bridge";
-// How long a bus rebuild waits for a running block to end.
+// How long a thread that takes the processor waits for a running block to end.
 constexpr auto kBlockWaitLimit = std::chrono::seconds(2);
+// How long a save waits for a render block to carry the waiting changes: this many of the latest render
+// block's length, and at least the floor.
+constexpr int32_t kRenderBlocksAwaited = 4;
+constexpr auto kRenderWaitFloor = std::chrono::milliseconds(100);
 constexpr double kSecondsPerMinute = 60.0;
+
+// A thread other than the render thread: whether the condition came to hold within the limit.
+template <class Condition>
+bool AwaitWithin(std::chrono::steady_clock::duration limit, Condition&& holds)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
 
 template <class Interface>
 Interface* QueryOrNull(FUnknown* object)
@@ -255,6 +272,7 @@ bool CVST3Loader::setupProcessing()
     } else {
         CLog::Notice("warning", LOG_TRACE, " Setup hard-coded to 44100");
     }
+    mSampleRate.store(setup.sampleRate, std::memory_order_relaxed);
     const bool accepted = mProcessor->setupProcessing(setup) == kResultOk;
     // Plug-ins prepare their processing on activation, after the setup and with the buses in place.
     if (mComponent != nullptr && !mActive)
@@ -332,6 +350,11 @@ bool CVST3Loader::ProcessBlock(int32_t numSamples)
     if (mInputEvents)
         mInputEvents->clear();
     mChangesCarried.store(queued, std::memory_order_release);
+    // A render block, not a save's own: saves wait for the next one while they keep coming.
+    if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        mLastRenderSamples.store(numSamples, std::memory_order_relaxed);
+        mLastRenderEnd.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
+    }
     return true;
 }
 
@@ -460,13 +483,11 @@ CVST3Loader::ProcessorTaken::ProcessorTaken(CVST3Loader& loader) : mLoader(loade
     }
     mTurn = std::unique_lock(mLoader.mTakingTurn);
     mLoader.mRenderSuspended.store(true, std::memory_order_seq_cst);
-    const auto limit = std::chrono::steady_clock::now() + kBlockWaitLimit;
-    while (mLoader.mBlockThread.load(std::memory_order_seq_cst) != std::thread::id()) {
-        if (std::chrono::steady_clock::now() > limit) {
-            mLoader.mRenderSuspended.store(false, std::memory_order_seq_cst);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!AwaitWithin(kBlockWaitLimit, [this] {
+            return mLoader.mBlockThread.load(std::memory_order_seq_cst) == std::thread::id();
+        })) {
+        mLoader.mRenderSuspended.store(false, std::memory_order_seq_cst);
+        return;
     }
     mLoader.mTakingThread.store(self, std::memory_order_relaxed);
     mTaken = true;
@@ -494,10 +515,15 @@ bool CVST3Loader::ChangesWaiting() const
 
 bool CVST3Loader::CarryWaitingChanges()
 {
-    if (!ChangesWaiting())
+    const uint64_t seen = mChangesQueued.load(std::memory_order_acquire);
+    if (mChangesCarried.load(std::memory_order_acquire) >= seen)
         return true;
     if (mProcessor == nullptr || !mUsable || InsideBlock())
         return false;
+    // While rendering goes on, its next block carries them: a block of the save's own would skip a render
+    // block, its sound and its MIDI.
+    if (AwaitRenderBlockCarrying(seen))
+        return true;
     ProcessorTaken taken(*this);
     if (!taken.Taken()) {
         CLog::Error("bundle", LOG_TRACE, "A block did not end: the changes waiting for the plug-in's processor "
@@ -511,6 +537,20 @@ bool CVST3Loader::CarryWaitingChanges()
     if (ChangesWaiting())
         ProcessCarryingBlock();
     return true;
+}
+
+bool CVST3Loader::AwaitRenderBlockCarrying(uint64_t queued) const
+{
+    using Clock = std::chrono::steady_clock;
+    const double rate = mSampleRate.load(std::memory_order_relaxed);
+    const std::chrono::duration<double> blocks(kRenderBlocksAwaited * mLastRenderSamples.load(std::memory_order_relaxed) /
+                                               (rate > 0 ? rate : kFallbackSampleRate));
+    const Clock::duration bound = std::max<Clock::duration>(
+        kRenderWaitFloor, std::chrono::duration_cast<Clock::duration>(blocks));
+    const Clock::rep lastEnd = mLastRenderEnd.load(std::memory_order_acquire);
+    if (lastEnd == 0 || Clock::now() - Clock::time_point(Clock::duration(lastEnd)) > bound)
+        return false;
+    return AwaitWithin(bound, [&] { return mChangesCarried.load(std::memory_order_acquire) >= queued; });
 }
 
 void CVST3Loader::ProcessCarryingBlock()

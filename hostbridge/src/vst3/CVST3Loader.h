@@ -19,6 +19,7 @@
 #include "pluginterfaces/vst/ivstunits.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,10 +85,12 @@ public:
     // Render thread: the tag of the block that starts next, which its MIDI values carry.
     uint32_t NextBlockTag() const { return mEditOrder.NextBlockTag(); }
 
-    // Any thread but the render thread, before the component's state is read: hands the changes that no
-    // block has carried to the processor yet to it at once, in a block of silence, so that a processor that
-    // takes values only from its blocks has them in its state. A render block that comes meanwhile is
-    // skipped, silent, rather than waited for. False when they could not be carried.
+    // Any thread but the render thread, before the component's state is read: sees that the changes that no
+    // block has carried to the processor yet reach it, so that a processor that takes values only from its
+    // blocks has them in its state. While render blocks come, the next one carries them and the save waits
+    // for it, a few blocks' length at most; else the save hands them over in a block of silence of its own,
+    // and a render block that comes meanwhile is skipped, silent, rather than waited for. False when they
+    // could not be carried.
     bool CarryWaitingChanges();
     // Any thread but the render thread: the component's setState, while no block runs. Once the component
     // took the state, the changes that wait for the processor are dropped: they were made before the state
@@ -175,6 +178,9 @@ private:
     // carries waiting changes.
     bool InsideBlock() const;
     bool ChangesWaiting() const;
+    // Whether a render block carried the changes counted up to `queued`, waited for a few render blocks'
+    // length at most; false at once when no render block ended that recently.
+    bool AwaitRenderBlockCarrying(uint64_t queued) const;
     // With the processor taken: one block of silence that carries the waiting changes.
     void ProcessCarryingBlock();
     void PointBuses(int32_t offset);
@@ -250,5 +256,10 @@ private:
     // How many changes were queued for the processor, and how many of them the blocks that ended had taken.
     std::atomic<uint64_t> mChangesQueued{0};
     std::atomic<uint64_t> mChangesCarried{0};
+    // The render thread's latest block: when it ended (steady clock ticks; 0 for none) and its length; and
+    // the sample rate it plays at.
+    std::atomic<std::chrono::steady_clock::rep> mLastRenderEnd{0};
+    std::atomic<int32_t> mLastRenderSamples{0};
+    std::atomic<double> mSampleRate{kFallbackSampleRate};
     std::atomic<bool> mInnerRestartLogged{false};
 };

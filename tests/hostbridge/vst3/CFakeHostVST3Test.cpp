@@ -760,4 +760,46 @@ TEST(Host, SavesWhileRenderingHoldTheLastChangeAndKeepBlocksApart)
     EXPECT_EQ(f.synth.CountOf("fault "), 0) << f.synth.Log();
 }
 
+
+// Saves come while the render thread plays blocks with notes, each after a change that no block has carried:
+// the render thread's next block carries it, and the save waits for that block rather than taking the
+// processor for a block of its own (which would hold here, hold_samples=1, and skip the render blocks and
+// their notes meanwhile). Each save holds its change, and every block played reached the processor.
+TEST(Host, SavesWhileRenderingLetTheNextRenderBlockCarryTheChanges)
+{
+    HostFixture f("zero_blocks=ignore hold_samples=1");
+    RenderingThread render(*f.host);
+    ASSERT_TRUE(AwaitLogged(f.synth, "event noteOn"));
+    for (int i = 1; i <= 20; ++i) {
+        const double value = i / 40.0;
+        f.host->SetParameter(0, value);
+        f.host->AddInputChangeForProcessing(0, value);
+        std::vector<unsigned char> saved;
+        std::atomic<bool> done{false};
+        std::thread saving([&] {
+            saved = SavedState(*f.host);
+            done.store(true);
+        });
+        // A block of the save's own holds until released: let render blocks come against it, then release.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done.load() && !f.synth.Logged("process held samples=1") && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool held = !done.load() && f.synth.Logged("process held samples=1");
+        if (held) {
+            const int blocks = render.Blocks();
+            while (render.Blocks() < blocks + 2 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            f.synth.Fire("release");
+        }
+        saving.join();
+        EXPECT_FALSE(held) << "save " << i << " took the processor from the render thread for a block of its own";
+        EXPECT_DOUBLE_EQ(ProcessorValue(saved, 0), value) << "save " << i;
+        if (held)
+            break;
+    }
+    render.Stop();
+    EXPECT_EQ(f.synth.CountOf("event noteOn"), render.Blocks()) << "blocks were skipped, their notes lost";
+    EXPECT_EQ(f.synth.CountOf("fault "), 0);
+}
+
 } // namespace
