@@ -277,6 +277,28 @@ TEST(PluginValues, AnEditAfterTheBlockThatGaveAValueKeepsTheEdit)
     }
 }
 
+// A block reports the values of the program it changed to, and a state is loaded before the AAX side takes
+// them: the state's values stay, on the AAX side and in the controller.
+TEST(PluginValues, ValuesThatABlockReportedBeforeALoadDoNotOverrideTheState)
+{
+    ScriptedSynthSession synth("program_values=1");
+    std::vector<char> state;
+    {
+        auto saved = OpenVst3();
+        saved->Edit("0", 0.9);
+        Play(*saved->GetFakeHost());
+        state = saved->SaveChunk();
+    }
+    auto bridge = OpenVst3();
+    Play(*bridge->GetFakeHost(), {{0xC0, 2}});
+    bridge->LoadChunk(state);
+    bridge->Idle();
+    for (const auto& [index, value] : {std::pair{0u, 0.9}, {1u, 0.0}, {4u, 0.0}}) {
+        EXPECT_DOUBLE_EQ(bridge->Value(std::to_string(index).c_str()), value) << index;
+        EXPECT_DOUBLE_EQ(bridge->PluginValue(index), value) << index;
+    }
+}
+
 // The AAX host answers a value the plug-in reported only after the user's edit of the same parameter: the
 // answer changes nothing, and the AAX host learns the user's value back.
 TEST(PluginValues, AnEditWhileAReportedValueWaitsForItsAnswerKeepsTheEdit)
