@@ -543,10 +543,10 @@ bool CVST3Loader::AwaitRenderBlockCarrying(uint64_t queued) const
 {
     using Clock = std::chrono::steady_clock;
     const double rate = mSampleRate.load(std::memory_order_relaxed);
-    const std::chrono::duration<double> blocks(kRenderBlocksAwaited * mLastRenderSamples.load(std::memory_order_relaxed) /
-                                               (rate > 0 ? rate : kFallbackSampleRate));
-    const Clock::duration bound = std::max<Clock::duration>(
-        kRenderWaitFloor, std::chrono::duration_cast<Clock::duration>(blocks));
+    const double samples = kRenderBlocksAwaited * mLastRenderSamples.load(std::memory_order_relaxed);
+    const std::chrono::duration<double> blocks(samples / (rate > 0 ? rate : kFallbackSampleRate));
+    const Clock::duration bound =
+        std::max<Clock::duration>(kRenderWaitFloor, std::chrono::duration_cast<Clock::duration>(blocks));
     const Clock::rep lastEnd = mLastRenderEnd.load(std::memory_order_acquire);
     if (lastEnd == 0 || Clock::now() - Clock::time_point(Clock::duration(lastEnd)) > bound)
         return false;
