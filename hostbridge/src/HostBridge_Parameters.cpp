@@ -346,7 +346,17 @@ void HostBridge_Parameters::ForwardToHostedPlugin(uint32_t index, double value)
     float described = 0.0f;
     double current = 0.0;
     mFakeHost->GetParameterInfo(index, &name, &described);
-    if (!mFakeHost->GetParameterValue(index, &current) || value == current)
+    if (!mFakeHost->GetParameterValue(index, &current))
+        return;
+    if (mFakeHost->IsParameterReadOnly(index)) {
+        // The plug-in's output: no change of it goes to the plug-in, whether an edit, automation or a
+        // loaded AAX chunk, and the AAX side takes the plug-in's value back.
+        CLog::Debug("parameters", "HostBridge_Parameters::UpdateParameterNormalizedValue", " parameter ", name,
+                    " is read-only: ", value, " not forwarded, the plug-in's ", current, " kept");
+        TakePluginValue(index, current);
+        return;
+    }
+    if (value == current)
         return;
     CLog::Debug("parameters", "HostBridge_Parameters::UpdateParameterNormalizedValue", " Update parameter ", name,
                 " from ", current, " to ", value);

@@ -45,6 +45,9 @@ public:
         *value = current;
         return true;
     }
+    // Whether the plug-in marks the parameter read-only: an output of its own, which the host never sets.
+    // VST 2 has no such mark.
+    virtual bool IsParameterReadOnly(uint32_t /*index*/) { return false; }
     virtual void Process(HostBridge_AlgContext* context) = 0;
     virtual void AddInputChangeForProcessing(uint32_t index, double value) = 0;
     virtual void SetParameter(uint32_t index, double value) = 0;

@@ -196,17 +196,29 @@ IEditController* CFakeHostVST3::ControllerOfParameter(uint32_t index)
     return mVst3Loader->Controller();
 }
 
+bool CFakeHostVST3::ReadParameterInfo(uint32_t index, ParameterInfo& info)
+{
+    IEditController* controller = ControllerOfParameter(index);
+    return controller != nullptr && controller->getParameterInfo(static_cast<int32>(index), info) == kResultOk;
+}
+
 bool CFakeHostVST3::GetParameterInfo(uint32_t inParamIndex, std::string* outName, float* outValue)
 {
-    IEditController* controller = ControllerOfParameter(inParamIndex);
     ParameterInfo info{};
-    if (controller == nullptr || controller->getParameterInfo(static_cast<int32>(inParamIndex), info) != kResultOk)
+    if (!ReadParameterInfo(inParamIndex, info))
         return false;
     *outValue = static_cast<float>(info.defaultNormalizedValue);
     *outName = Utf16ToUtf8(info.title, std::size(info.title));
     LOG_ASSERT("fakehost", inParamIndex == info.id, "Bad access to parameters info", LOG_WATCH(inParamIndex),
                LOG_WATCH(info.id), LOG_WATCH(*outName));
     return (info.flags & (ParameterInfo::kIsReadOnly | ParameterInfo::kIsHidden)) == 0;
+}
+
+bool CFakeHostVST3::IsParameterReadOnly(uint32_t index)
+{
+    // Only the read-only mark: a hidden parameter that is not marked read-only takes the host's values.
+    ParameterInfo info{};
+    return ReadParameterInfo(index, info) && (info.flags & ParameterInfo::kIsReadOnly) != 0;
 }
 
 bool CFakeHostVST3::GetParameterValue(uint32_t index, double* value)

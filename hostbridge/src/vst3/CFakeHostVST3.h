@@ -34,6 +34,7 @@ public:
     int32_t GetParameterCount() override;
     bool GetParameterInfo(uint32_t inParamIndex, std::string* outName, float* outValue) override;
     bool GetParameterValue(uint32_t index, double* value) override;
+    bool IsParameterReadOnly(uint32_t index) override;
     void Process(HostBridge_AlgContext* context) override;
     void AddInputChangeForProcessing(uint32_t index, double value) override;
     void SetParameter(uint32_t index, double value) override;
@@ -54,6 +55,8 @@ protected:
 private:
     // The controller, for an index among the published parameters; null for any other.
     Steinberg::Vst::IEditController* ControllerOfParameter(uint32_t index);
+    // The controller's information of a published parameter; false when there is none.
+    bool ReadParameterInfo(uint32_t index, Steinberg::Vst::ParameterInfo& info);
     void LoadModule(const std::string& path);
     void ChooseClass();
     void FillProcessContext(const HostBridge_AlgContext& context);

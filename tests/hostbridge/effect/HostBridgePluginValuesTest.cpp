@@ -322,4 +322,65 @@ TEST(PluginValues, AnEditWhileAReportedValueWaitsForItsAnswerKeepsTheEdit)
     EXPECT_FALSE(synth.Logged("change id=0 offset=0 value=0.4")) << synth.Log();
 }
 
+// Level is the plug-in's output (read-only): the AAX side shows the level the plug-in reports, and an edit of
+// it there, as automation or a setting makes, reaches neither the controller nor the processor. Hidden is
+// hidden but not read-only: the AAX side's value of it still reaches the plug-in.
+TEST(PluginValues, AnEditOfAReadOnlyParameterNeverReachesThePlugin)
+{
+    ScriptedSynthSession synth;
+    auto bridge = OpenVst3();
+    Play(*bridge->GetFakeHost(), {{0x90, 60, 127}});
+    bridge->Idle();
+    const double level = ScriptedSynthSession::NotePeak(0.8);
+    ASSERT_NEAR(bridge->Value("5"), level, 1e-3) << "the level the block reported";
+    synth.ClearLog();
+    bridge->Edit("5", 0.9);
+    bridge->Edit("6", 0.9);
+    bridge->Idle();
+    EXPECT_NEAR(bridge->Value("5"), level, 1e-3) << "the AAX side shows the plug-in's level again";
+    EXPECT_NEAR(bridge->PluginValue(5), level, 1e-3);
+    EXPECT_NEAR(bridge->Value("6"), 0.9, 1e-6);
+    EXPECT_NEAR(bridge->PluginValue(6), 0.9, 1e-6);
+    EXPECT_FALSE(synth.Logged("setParamNormalized id=5")) << synth.Log();
+    Play(*bridge->GetFakeHost());
+    EXPECT_FALSE(synth.Logged("change id=5")) << synth.Log();
+    EXPECT_TRUE(synth.Logged("change id=6 offset=0 value=0.9")) << synth.Log();
+    const std::vector<char> state = bridge->SaveChunk();
+    EXPECT_DOUBLE_EQ(ScriptedSynthSession::ProcessorValue(state.data(), state.size(), 5), 0.0) << "the processor's";
+}
+
+// A state whose AAX chunk holds the level that the AAX side showed and whose plug-in chunk holds the
+// processor's own (0): loaded in either order, the AAX chunk's level reaches neither the controller nor the
+// processor, and the AAX side shows the plug-in's.
+TEST(PluginValues, ALoadedAaxChunkNeverSetsAReadOnlyParameter)
+{
+    ScriptedSynthSession synth;
+    std::vector<char> aaxChunk;
+    std::vector<char> pluginChunk;
+    {
+        auto saved = OpenVst3();
+        Play(*saved->GetFakeHost(), {{0x90, 60, 127}});
+        saved->Idle();
+        ASSERT_GT(saved->Value("5"), 0.1);
+        aaxChunk = saved->SaveChunk(AAX_CEffectParameters::kParameterChunkID);
+        pluginChunk = saved->SaveChunk();
+    }
+    ASSERT_DOUBLE_EQ(ScriptedSynthSession::ProcessorValue(pluginChunk.data(), pluginChunk.size(), 5), 0.0);
+    for (const bool aaxChunkFirst : {false, true}) {
+        auto loaded = OpenVst3();
+        synth.ClearLog();
+        if (aaxChunkFirst)
+            loaded->LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
+        loaded->LoadChunk(pluginChunk);
+        if (!aaxChunkFirst)
+            loaded->LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
+        loaded->Idle();
+        EXPECT_DOUBLE_EQ(loaded->Value("5"), 0.0) << aaxChunkFirst;
+        EXPECT_DOUBLE_EQ(loaded->PluginValue(5), 0.0) << aaxChunkFirst;
+        EXPECT_FALSE(synth.Logged("setParamNormalized id=5")) << aaxChunkFirst << "\n" << synth.Log();
+        Play(*loaded->GetFakeHost());
+        EXPECT_FALSE(synth.Logged("change id=5")) << aaxChunkFirst << "\n" << synth.Log();
+    }
+}
+
 } // namespace
