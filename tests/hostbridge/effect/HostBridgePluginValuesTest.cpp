@@ -114,6 +114,15 @@ public:
         std::copy(data.begin(), data.end(), record.Record()->fData);
         EXPECT_EQ(SetChunk(id, record.Record()), AAX_SUCCESS);
     }
+    // Both chunks of a saved state, the AAX side's own first or last.
+    void LoadBothChunks(const std::vector<char>& aaxChunk, const std::vector<char>& pluginChunk, bool aaxChunkFirst)
+    {
+        if (aaxChunkFirst)
+            LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
+        LoadChunk(pluginChunk);
+        if (!aaxChunkFirst)
+            LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
+    }
 
     AnsweringController controller;
 };
@@ -241,11 +250,7 @@ TEST(PluginValues, ASaveAfterAProgramChangeLoadsTheProgramWhicheverChunkComesFir
     saved.reset();
     for (const bool aaxChunkFirst : {false, true}) {
         auto loaded = OpenVst3();
-        if (aaxChunkFirst)
-            loaded->LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
-        loaded->LoadChunk(pluginChunk);
-        if (!aaxChunkFirst)
-            loaded->LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
+        loaded->LoadBothChunks(aaxChunk, pluginChunk, aaxChunkFirst);
         loaded->Idle();
         for (const auto& [index, value] : {std::pair{0u, 0.4}, {1u, 0.5}, {4u, 2.0 / 3}}) {
             EXPECT_NEAR(loaded->Value(std::to_string(index).c_str()), value, 1e-9) << index << " " << aaxChunkFirst;
@@ -369,11 +374,7 @@ TEST(PluginValues, ALoadedAaxChunkNeverSetsAReadOnlyParameter)
     for (const bool aaxChunkFirst : {false, true}) {
         auto loaded = OpenVst3();
         synth.ClearLog();
-        if (aaxChunkFirst)
-            loaded->LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
-        loaded->LoadChunk(pluginChunk);
-        if (!aaxChunkFirst)
-            loaded->LoadChunk(aaxChunk, AAX_CEffectParameters::kParameterChunkID);
+        loaded->LoadBothChunks(aaxChunk, pluginChunk, aaxChunkFirst);
         loaded->Idle();
         EXPECT_DOUBLE_EQ(loaded->Value("5"), 0.0) << aaxChunkFirst;
         EXPECT_DOUBLE_EQ(loaded->PluginValue(5), 0.0) << aaxChunkFirst;
