@@ -44,15 +44,22 @@ suite() {
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
   cmake --build "$root/build/$name" -j "$jobs"
   echo "==== ${name} tests ===="
-  ctest --test-dir "$root/build/$name" -j "$jobs" --output-on-failure --timeout 300
+  # Most tests wait on their child processes, servers and displays more than they compute: two per core.
+  ctest --test-dir "$root/build/$name" -j "$((jobs * 2))" --output-on-failure --timeout 300
 }
 
-suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCHMARKS=ON
+# The optimized builds keep their full debug information but skip gcc's tracking of where each
+# variable lives through the optimized code: a fifth of their compile time, for a debugger's view of
+# optimized locals that nobody opens here. Reports keep their functions, files and lines.
+untracked_variables=(-DCMAKE_C_FLAGS=-fno-var-tracking -DCMAKE_CXX_FLAGS=-fno-var-tracking)
+
+suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCHMARKS=ON \
+  "${untracked_variables[@]}"
 suite asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=address -DVANTREL_BUILD_BENCHMARKS=OFF
 # The thread-heavy engine (log rings and flush task, singletons, downloads, install thread); the
 # updater's window runs on one thread and is left to the two builds above.
 suite tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_BENCHMARKS=OFF \
-  -DVANTREL_BUILD_UPDATER=OFF
+  -DVANTREL_BUILD_UPDATER=OFF "${untracked_variables[@]}"
 # The fuzz targets (clang's libFuzzer with AddressSanitizer + UndefinedBehaviorSanitizer), 25 s each.
 echo "==== fuzz build ===="
 cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
@@ -60,11 +67,25 @@ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DVANTREL_BUILD_BENCHMARKS=OFF -DVANTREL_BUILD_UPDATER=OFF
 cmake --build "$root/build/fuzz" -j "$jobs" --target SetChunkFuzz MidiPacketsFuzz
 echo "==== fuzz runs ===="
-for fuzzer in SetChunkFuzz MidiPacketsFuzz; do
-  mkdir -p "$root/build/fuzz/corpus/$fuzzer"
+fuzz() {
+  mkdir -p "$root/build/fuzz/corpus/$1"
   # The sanitizer runtime is a shared library here, loaded after the C++ runtime.
-  ASAN_OPTIONS=verify_asan_link_order=0 "$root/build/fuzz/fuzz/$fuzzer" -max_total_time=25 -max_len=4096 -print_final_stats=1 \
-    "$root/build/fuzz/corpus/$fuzzer" > "$root/build/fuzz/$fuzzer.log" 2>&1 ||
-    { tail -n 60 "$root/build/fuzz/$fuzzer.log"; exit 1; }
-  grep -E '^stat::number_of_executed_units' "$root/build/fuzz/$fuzzer.log" || true
+  ASAN_OPTIONS=verify_asan_link_order=0 "$root/build/fuzz/fuzz/$1" -max_total_time=25 -max_len=4096 -print_final_stats=1 \
+    "$root/build/fuzz/corpus/$1" > "$root/build/fuzz/$1.log" 2>&1
+}
+# A fuzzer is one process: the two run side by side, each on a core of its own for its full time.
+fuzzers=(SetChunkFuzz MidiPacketsFuzz)
+fuzz_pids=()
+for fuzzer in "${fuzzers[@]}"; do
+  fuzz "$fuzzer" &
+  fuzz_pids+=($!)
 done
+failed=0
+for i in "${!fuzzers[@]}"; do
+  if ! wait "${fuzz_pids[$i]}"; then
+    tail -n 60 "$root/build/fuzz/${fuzzers[$i]}.log"
+    failed=1
+  fi
+  grep -E '^stat::number_of_executed_units' "$root/build/fuzz/${fuzzers[$i]}.log" || true
+done
+exit "$failed"
