@@ -44,8 +44,7 @@ suite() {
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
   cmake --build "$root/build/$name" -j "$jobs"
   echo "==== ${name} tests ===="
-  # Most tests wait on their child processes, servers and displays more than they compute: two per core.
-  ctest --test-dir "$root/build/$name" -j "$((jobs * 2))" --output-on-failure --timeout 300
+  ctest --test-dir "$root/build/$name" -j "$jobs" --output-on-failure --timeout 300
 }
 
 # The optimized builds keep their full debug information but skip gcc's tracking of where each
