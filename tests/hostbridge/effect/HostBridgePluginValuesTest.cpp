@@ -29,7 +29,6 @@ namespace {
 
 using Vantrel::AAXHost::GuardedChunkRecord;
 using Vantrel::Testing::TestInstrument;
-constexpr AAX_CTypeID kStateChunk = BuildInfo::cWrapper_ProductID;
 const double kOneOver127 = static_cast<double>(1.0f / 127.0f);
 
 // The AAX host's side: the plug-in's set-value requests wait until it answers them on its main thread;
@@ -98,7 +97,7 @@ public:
     }
 
     // The chunk of that id, the plug-in's own by default.
-    std::vector<char> SaveChunk(AAX_CTypeID id = kStateChunk)
+    std::vector<char> SaveChunk(AAX_CTypeID id = BuildInfo::cWrapper_ProductID)
     {
         uint32_t size = 0;
         EXPECT_EQ(GetChunkSize(id, &size), AAX_SUCCESS);
@@ -107,7 +106,7 @@ public:
         EXPECT_EQ(GetChunk(id, record.Record()), AAX_SUCCESS);
         return std::vector<char>(record.Record()->fData, record.Record()->fData + record.Record()->fSize);
     }
-    void LoadChunk(const std::vector<char>& data, AAX_CTypeID id = kStateChunk)
+    void LoadChunk(const std::vector<char>& data, AAX_CTypeID id = BuildInfo::cWrapper_ProductID)
     {
         GuardedChunkRecord record(static_cast<uint32_t>(data.size()));
         record.Record()->fSize = static_cast<int32_t>(data.size());
