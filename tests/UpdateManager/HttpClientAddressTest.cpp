@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,26 @@ std::string SocketAddressText(const std::string& host, std::uint16_t port)
     return Poco::Net::SocketAddress(host, port).toString();
 }
 
+// A server on one address and a silent port on another, at the server's port: the system picks that port
+// for the server alone, and another socket may hold it on the second address (a connection's local port
+// from the same range), so the pair is made again on another port then.
+struct ServerBesideSilentPort {
+    std::unique_ptr<ScriptedServer> server;
+    std::unique_ptr<SilentPort> silent;
+};
+
+ServerBesideSilentPort MakeServerBesideSilentPort(const std::string& serverAt, const std::string& silentAt)
+{
+    constexpr int kPortsTried = 32;
+    for (int attempt = 0; attempt < kPortsTried; ++attempt) {
+        auto server = std::make_unique<ScriptedServer>(serverAt);
+        if (auto silent = SilentPort::IfFree(silentAt, server->Port()))
+            return {std::move(server), std::move(silent)};
+    }
+    ADD_FAILURE() << "no port of " << serverAt << " was free on " << silentAt << " too";
+    return {};
+}
+
 // A name that stands for several addresses: each is tried in the resolver's order, whatever its family,
 // until one answers; one that never answers is left after its own connect limit. The request names the host
 // as the address does.
@@ -177,9 +198,10 @@ TEST(HttpClientAddress, EachAddressOfANameIsTriedInTheResolversOrderUntilOneAnsw
     limits.timeout = std::chrono::seconds(1);
     for (const auto& [name, serverAt, silentAt, order] : cases) {
         SCOPED_TRACE(name);
-        ScriptedServer server(serverAt);
+        const auto [listening, silent] = MakeServerBesideSilentPort(serverAt, silentAt);
+        ASSERT_TRUE(listening && silent);
+        ScriptedServer& server = *listening;
         server.AnswerPath("/file", ScriptedReply::Ok("answer"));
-        const SilentPort silent(silentAt, server.Port());
         const std::string hostAndPort = "updates.test:" + std::to_string(server.Port());
         WebLog log("info");
         HttpClient client(limits);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -89,19 +90,19 @@ public:
     explicit SilentPort(const std::string& host = "127.0.0.1", std::uint16_t port = 0)
     {
         const Poco::Net::SocketAddress wanted(host, port);
-        const int family = wanted.family() == Poco::Net::SocketAddress::IPv6 ? AF_INET6 : AF_INET;
-        mListener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        mFiller = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_storage bound{};
-        socklen_t length = sizeof bound;
-        if (::bind(mListener, wanted.addr(), wanted.length()) != 0 || ::listen(mListener, 0) != 0
-            || ::getsockname(mListener, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
-            ADD_FAILURE() << "cannot listen on " << wanted.toString() << ": " << std::strerror(errno);
-        mAddress = Poco::Net::SocketAddress(reinterpret_cast<const sockaddr*>(&bound), length);
-        ::connect(mFiller, mAddress.addr(), mAddress.length());
-        // Queued, or dropped where there are no SYN cookies: either way the queue is full from then on.
-        pollfd queued{mListener, POLLIN, 0};
-        ::poll(&queued, 1, 2000);
+        if (!Listen(wanted)) {
+            const int error = errno;
+            ADD_FAILURE() << "cannot listen on " << wanted.toString() << ": " << std::strerror(error);
+        }
+    }
+    // On a given `port` of `host` that another socket may hold already (a connection's local port from the
+    // same range, say): none then.
+    static std::unique_ptr<SilentPort> IfFree(const std::string& host, std::uint16_t port)
+    {
+        std::unique_ptr<SilentPort> silent(new SilentPort(Unbound{}));
+        if (!silent->Listen(Poco::Net::SocketAddress(host, port)))
+            return nullptr;
+        return silent;
     }
     ~SilentPort()
     {
@@ -146,6 +147,27 @@ public:
     }
 
 private:
+    struct Unbound {};
+    explicit SilentPort(Unbound) {}
+
+    bool Listen(const Poco::Net::SocketAddress& wanted)
+    {
+        const int family = wanted.family() == Poco::Net::SocketAddress::IPv6 ? AF_INET6 : AF_INET;
+        mListener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        mFiller = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (::bind(mListener, wanted.addr(), wanted.length()) != 0 || ::listen(mListener, 0) != 0
+            || ::getsockname(mListener, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+            return false;
+        mAddress = Poco::Net::SocketAddress(reinterpret_cast<const sockaddr*>(&bound), length);
+        ::connect(mFiller, mAddress.addr(), mAddress.length());
+        // Queued, or dropped where there are no SYN cookies: either way the queue is full from then on.
+        pollfd queued{mListener, POLLIN, 0};
+        ::poll(&queued, 1, 2000);
+        return true;
+    }
+
     int mListener = -1;
     int mFiller = -1;
     Poco::Net::SocketAddress mAddress;
