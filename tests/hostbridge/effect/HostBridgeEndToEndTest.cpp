@@ -223,10 +223,8 @@ TEST_F(InstalledInstrument, AStateLoadedWithoutItsAaxChunkListsTheInstrumentsVal
         const char* settings;
         std::vector<std::string> listed;
     } kinds[] = {
-        {HOSTBRIDGE_VST3_MODULE, &InstalledInstrument::InstallVst3, HALVION_VST3_MODULE,
-         " --set 0=0.25 --set 1=0.5 --set 2=0.75 --set 3=1",
-         {"Parameter 0 \"Gain\" = 0.2500", "Parameter 1 \"Attack\" = 0.5000", "Parameter 2 \"Release\" = 0.7500",
-          "Parameter 3 \"Waveform\" = 1.0000"}},
+        {HOSTBRIDGE_VST3_MODULE, &InstalledInstrument::InstallVst3, SCRIPTED_SYNTH_MODULE,
+         " --set 0=0.25 --set 1=0.5", {"Parameter 0 \"Volume\" = 0.2500", "Parameter 1 \"Mod\" = 0.5000"}},
         {HOSTBRIDGE_VST_MODULE, &InstalledInstrument::InstallVst2, HALVION_VST2_MODULE, " --set 0=0.25 --set 1=0.75",
          {"Parameter 0 \"Gain\" = 0.2500", "Parameter 1 \"Release\" = 0.7500"}},
     };
