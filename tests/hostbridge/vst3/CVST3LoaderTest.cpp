@@ -245,6 +245,27 @@ TEST(Loader, ParameterChangesCrossInBothDirections)
     EXPECT_DOUBLE_EQ(f.record.controllerValues.at(2), 0.125);
 }
 
+// More blocks than the transfer holds report values of a parameter that was edited before them, and only then
+// does the main thread take them: the value of the last block reaches the controller, not one from before the
+// transfer filled.
+TEST(Loader, TheLastOfMoreOutputValuesThanTheTransferHoldsReachesTheController)
+{
+    FakePluginConfig config = WithParameters(4);
+    config.outputChanges = {{2, 0.0}};
+    LoaderFixture f(config);
+    f.loader->setupProcessing();
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+    handler->performEdit(2, 0.5);
+    constexpr int kBlocks = ParameterChangeTransfer::kMinimumRoom + 100;
+    for (int block = 1; block <= kBlocks; ++block) {
+        f.factory.Config().outputChanges = {{2, block / 1000.0}};
+        ASSERT_TRUE(f.Block());
+    }
+    f.loader->PassReportedChanges();
+    EXPECT_DOUBLE_EQ(f.record.controllerValues.at(2), kBlocks / 1000.0);
+}
+
 // A plug-in that edits one parameter from a thread of its own without pause and another from inside each
 // process call, while the main thread forwards changes of a third parameter and the render thread processes
 // blocks: each main-thread change reaches the processor once, with its own id, value and place; each edit
