@@ -98,6 +98,7 @@ bool ParameterChangeTransfer::add(SideIndex sideIndex, const Change& change)
     auto& slot = side.latest[change.id];
     slot.sequence.store(change.sequence, std::memory_order_relaxed);
     slot.bits.store(std::bit_cast<uint64_t>(change.value), std::memory_order_release);
+    slot.sampleOffset.store(change.sampleOffset, std::memory_order_release);
     if (seam != nullptr)
         seam->keptUnconfirmed(change.id, change.sequence);
     slot.written.store(change.sequence, std::memory_order_release);
@@ -142,7 +143,7 @@ bool ParameterChangeTransfer::isNewest(ParamID id, uint64_t sequence)
     return true;
 }
 
-bool ParameterChangeTransfer::takeLatestValue(ParamID& id, ParamValue& value)
+bool ParameterChangeTransfer::takeLatestValue(ParamID& id, ParamValue& value, int32& sampleOffset)
 {
     for (; mScanSide < kSideCount; ++mScanSide, mScan = -1) {
         Side& side = mSides[mScanSide];
@@ -161,11 +162,13 @@ bool ParameterChangeTransfer::takeLatestValue(ParamID& id, ParamValue& value)
             // Otherwise a newer value is being written, and its producer marks the slot again.
             const uint64_t sequence = slot.written.load(std::memory_order_acquire);
             const ParamValue latest = std::bit_cast<ParamValue>(slot.bits.load(std::memory_order_acquire));
+            const int32 latestOffset = slot.sampleOffset.load(std::memory_order_acquire);
             const auto slotId = static_cast<ParamID>(mScan);
             if (slot.sequence.load(std::memory_order_relaxed) == sequence && isNewest(slotId, sequence)) {
                 ++mScan;
                 id = slotId;
                 value = latest;
+                sampleOffset = latestOffset;
                 return true;
             }
         }
@@ -197,8 +200,7 @@ bool ParameterChangeTransfer::getNextChange(ParamID& id, ParamValue& value, int3
         sampleOffset = change.sampleOffset;
         return true;
     }
-    sampleOffset = 0;
-    return takeLatestValue(id, value);
+    return takeLatestValue(id, value, sampleOffset);
 }
 
 void ParameterChangeTransfer::transferChangesTo(ParameterChanges& changes)

@@ -47,10 +47,10 @@ public:
     bool addChangeFromConsumer(ParamID id, ParamValue value, int32 sampleOffset);
     // Producer, as addChange: every point of every queue of the changes.
     void transferChangesFrom(ParameterChanges& changes);
-    // The same, each change with `tag` in place of its sample offset (a kept latest value hands out 0).
+    // The same, each change with `tag` in place of its sample offset.
     void transferChangesFrom(ParameterChanges& changes, int32 tag);
 
-    // Consumer: the next change in arrival order, then the kept latest values.
+    // Consumer: the next change in arrival order, then the kept latest values, each at the offset it came with.
     bool getNextChange(ParamID& id, ParamValue& value, int32& sampleOffset);
     // Consumer: every waiting change into the changes, at their sample offsets.
     void transferChangesTo(ParameterChanges& changes);
@@ -86,6 +86,7 @@ private:
     struct LatestValue {
         std::atomic<uint64_t> sequence{0};
         std::atomic<uint64_t> bits{0};
+        std::atomic<int32> sampleOffset{0};
         std::atomic<uint64_t> written{0};
         std::atomic<bool> waiting{false};
     };
@@ -103,7 +104,7 @@ private:
     void transferPointsFrom(ParameterChanges& changes, Offset&& offsetOf);
     // Consumer: the queued change of the lowest number.
     bool popOldest(Change& change);
-    bool takeLatestValue(ParamID& id, ParamValue& value);
+    bool takeLatestValue(ParamID& id, ParamValue& value, int32& sampleOffset);
     // Consumer: whether a change of this number is newer than what was handed out for the id.
     bool isNewest(ParamID id, uint64_t sequence);
 

@@ -316,10 +316,9 @@ void CFakeHostVST3::SetParameter(uint32_t index, double value)
 
 int32_t CFakeHostVST3::TimerWakeup()
 {
-    // The AAX GUI's timer is the main loop's tick here: the loader's timer and the editor's run loop
-    // (its descriptors and timers) are served on it.
+    // The AAX GUI's timer is the main loop's tick here: the editor's run loop (its descriptors and timers) is
+    // served on it. The plug-in's values are the effect's wakeup's, editor or not.
     HostMainLoop::instance().dispatch(std::chrono::milliseconds(0));
-    PassMidiValues();
     return 0;
 }
 

@@ -143,8 +143,6 @@ bool CVST3Loader::Init()
     BuildParameterTables();
     if (mController != nullptr)
         mController->setComponentHandler(this);
-    if (!mTimer)
-        mTimer = Timer::create(this, kTimerMilliseconds);
     BuildMidiControllerMap();
     return true;
 }
@@ -424,7 +422,7 @@ void CVST3Loader::DropUnknownParameter(ParamID id)
 {
     int64_t none = kNoneDropped;
     mFirstUnknownId.compare_exchange_strong(none, id, std::memory_order_relaxed);
-    // The block's thread never logs: the timer tells it then.
+    // The block's thread never logs: the main thread's next wakeup tells it then.
     if (mBlockThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
         TellDroppedChanges();
 }
@@ -641,11 +639,6 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
     return result;
 }
 
-void CVST3Loader::onTimer(Timer*)
-{
-    PassReportedChanges();
-}
-
 void CVST3Loader::PassReportedChanges()
 {
     TellDroppedChanges();
@@ -738,14 +731,13 @@ CVST3Loader::~CVST3Loader()
 
 void CVST3Loader::Terminate()
 {
-    // A drop in the last blocks, which no timer told.
+    // A drop in the last blocks, which no wakeup told.
     TellDroppedChanges();
     if (mProcessor != nullptr && mUsable)
         mProcessor->setProcessing(false);
     if (mComponent != nullptr && mUsable)
         mComponent->setActive(false);
     std::printf("Delete\n");
-    mTimer.reset();
     mProcessData.unprepare();
     if (mConnected) {
         IConnectionPoint* componentPoint = QueryOrNull<IConnectionPoint>(mComponent);

@@ -7,7 +7,6 @@
 #include "hosting/parameterchanges.h"
 #include "hosting/parameterchangetransfer.h"
 #include "hosting/processdata.h"
-#include "hosting/timer.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -35,12 +34,10 @@ class IPluginValueSink;
 // a RenderScope, and the state calls, which may come from any other thread.
 class CVST3Loader : public Steinberg::Vst::IHostApplication,
                     public Steinberg::Vst::IComponentHandler,
-                    public Steinberg::Vst::IUnitHandler,
-                    public Steinberg::ITimerCallback {
+                    public Steinberg::Vst::IUnitHandler {
 public:
     // The processor is set up for this many samples; longer blocks are processed in pieces of it.
     static constexpr int32_t kMaxSamplesPerBlock = 256;
-    static constexpr uint32_t kTimerMilliseconds = 50;
     static constexpr double kFallbackSampleRate = 44100.0;
     // Parameters past this many are not hosted: the tables stay within bounds whatever the plug-in says.
     static constexpr int32_t kMaxParameters = 1 << 16;
@@ -137,8 +134,6 @@ public:
     {
         return Steinberg::kResultOk;
     }
-    // ITimerCallback: PassReportedChanges.
-    void onTimer(Steinberg::Timer* timer) override;
     // FUnknown, shared by the faces; the host owns the loader, so nothing is counted.
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -219,7 +214,6 @@ private:
     uint64_t mActiveInputBuses = 0;
     uint64_t mActiveOutputBuses = 0;
     int32_t mFedOutputChannels = 0;
-    std::unique_ptr<Steinberg::Timer> mTimer;
     CMidiMappingTables mMidiTables;
     // What the tables were made for: set before the component handler, read-only while it is set.
     int32_t mParameterCount = 0;

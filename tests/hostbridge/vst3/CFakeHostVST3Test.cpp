@@ -260,12 +260,8 @@ TEST(Host, ParameterEditsCrossBothWays)
     EXPECT_TRUE(f.synth.Logged("change id=1 offset=0 value=0.3"));
     EXPECT_TRUE(f.synth.Logged("change id=0 offset=0 value=0.4"));
 
-    // The processor's level output reaches the controller on the host's timer.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!f.synth.Logged("setParamNormalized id=5 ") && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        f.host->TimerWakeup();
-    }
+    // The processor's level output reaches the controller at the effect's wakeup.
+    f.host->ParametersWakeup();
     EXPECT_TRUE(f.synth.Logged("setParamNormalized id=5 ")) << f.synth.Log();
 }
 

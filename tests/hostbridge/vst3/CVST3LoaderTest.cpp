@@ -240,9 +240,30 @@ TEST(Loader, ParameterChangesCrossInBothDirections)
     EXPECT_EQ(f.record.blocks[0].points[0].id, 3u);
     EXPECT_DOUBLE_EQ(f.record.blocks[0].points[0].value, 0.75);
 
-    EXPECT_EQ(f.record.controllerValues.count(2), 0u) << "output changes wait for the timer";
-    f.loader->onTimer(nullptr);
+    EXPECT_EQ(f.record.controllerValues.count(2), 0u) << "output changes wait for the main thread";
+    f.loader->PassReportedChanges();
     EXPECT_DOUBLE_EQ(f.record.controllerValues.at(2), 0.125);
+}
+
+// More blocks than the transfer holds report values of a parameter that was edited before them, and only then
+// does the main thread take them: the value of the last block reaches the controller, not one from before the
+// transfer filled.
+TEST(Loader, TheLastOfMoreOutputValuesThanTheTransferHoldsReachesTheController)
+{
+    FakePluginConfig config = WithParameters(4);
+    config.outputChanges = {{2, 0.0}};
+    LoaderFixture f(config);
+    f.loader->setupProcessing();
+    IComponentHandler* handler = static_cast<FakePlugin*>(f.loader->Controller())->Handler();
+    ASSERT_NE(handler, nullptr);
+    handler->performEdit(2, 0.5);
+    constexpr int kBlocks = ParameterChangeTransfer::kMinimumRoom + 100;
+    for (int block = 1; block <= kBlocks; ++block) {
+        f.factory.Config().outputChanges = {{2, block / 1000.0}};
+        ASSERT_TRUE(f.Block());
+    }
+    f.loader->PassReportedChanges();
+    EXPECT_DOUBLE_EQ(f.record.controllerValues.at(2), kBlocks / 1000.0);
 }
 
 // A plug-in that edits one parameter from a thread of its own without pause and another from inside each
@@ -409,7 +430,7 @@ TEST(Loader, AnEditFromInsideTheBlockNeverSharesTheMainThreadsSide)
 }
 
 // Changes of a parameter the plug-in did not present, from inside a block and from the main thread: dropped,
-// and told in one log line, by the timer for the block's thread, which never logs.
+// and told in one log line, by the main thread for the block's thread, which never logs.
 TEST(Loader, ChangesOfParametersThePlugInDidNotPresentAreDroppedAndToldOnce)
 {
     Vantrel::Testing::LogCapture log("bundle warning\n");
@@ -422,7 +443,7 @@ TEST(Loader, ChangesOfParametersThePlugInDidNotPresentAreDroppedAndToldOnce)
         handler->performEdit(1, 0.5);
     };
     ASSERT_TRUE(f.Block());
-    f.loader->onTimer(nullptr);
+    f.loader->PassReportedChanges();
     f.loader->AddParameterChange(9, 0.5, 0);
     ASSERT_TRUE(f.Block());
 
@@ -449,7 +470,7 @@ std::vector<uint32_t> WritersOfLines(const std::string& text, const std::string&
 }
 
 // A plug-in edits a parameter it did not present from inside a block on a render thread of its own: the
-// block's thread never logs, so the line that tells the drop is the main thread's, from its timer.
+// block's thread never logs, so the line that tells the drop is the main thread's, at its wakeup.
 TEST(Loader, AChangeDroppedInsideABlockIsToldByTheMainThreadNotTheBlocks)
 {
     using Vantrel::Platform::CurrentThreadId;
@@ -467,7 +488,7 @@ TEST(Loader, AChangeDroppedInsideABlockIsToldByTheMainThreadNotTheBlocks)
     std::thread([&] { played = f.Block(); }).join();
     ASSERT_TRUE(played);
     ASSERT_NE(renderThread, CurrentThreadId());
-    f.loader->onTimer(nullptr);
+    f.loader->PassReportedChanges();
 
     const std::string text = log.Text();
     EXPECT_EQ(WritersOfLines(text, "Parameter id 5 is not among the 2"), std::vector<uint32_t>{CurrentThreadId()})

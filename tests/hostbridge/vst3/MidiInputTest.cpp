@@ -55,7 +55,7 @@ TEST_P(MidiInput, ReachesTheProcessorAndTheController)
     for (const auto& line : c.absent)
         EXPECT_FALSE(f.synth.Logged(line)) << line;
     f.synth.ClearLog();
-    EXPECT_EQ(f.host->TimerWakeup(), 0);
+    f.host->ParametersWakeup();
     for (const auto& line : c.afterTimer)
         EXPECT_TRUE(f.synth.Logged(line)) << line << "\n" << f.synth.Log();
     // The level parameter (5) may come from the processor's output on the host's timer meanwhile.
@@ -136,7 +136,7 @@ TEST(MidiControllerTables, AnAssignmentToAParameterPresentedLaterIsDroppedWithIt
     EXPECT_TRUE(f.synth.Logged("change id=0 offset=4 value=" + kCc127)) << f.synth.Log();
     EXPECT_FALSE(f.synth.Logged("change id=3 ")) << f.synth.Log();
     f.synth.ClearLog();
-    f.host->TimerWakeup();
+    f.host->ParametersWakeup();
     EXPECT_TRUE(f.synth.Logged("setParamNormalized id=0 value=" + kCc127)) << f.synth.Log();
     EXPECT_FALSE(f.synth.Logged("setParamNormalized id=3 ")) << f.synth.Log();
     f.End();

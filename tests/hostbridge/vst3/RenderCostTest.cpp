@@ -28,7 +28,7 @@ TEST(RenderCost, ABlockNeitherAllocatesNorLocks)
     auto block = std::make_unique<RenderBlock>(1024);
     FillMidi(*block);
     f.host->Process(block->Context()); // first block: processing starts
-    f.host->TimerWakeup();
+    f.host->ParametersWakeup();
 
     for (int32_t length : {128, 1024}) {
         block->length = length;
