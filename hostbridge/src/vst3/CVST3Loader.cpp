@@ -351,7 +351,9 @@ bool CVST3Loader::ProcessBlock(int32_t numSamples)
         mInputEvents->clear();
     mChangesCarried.store(queued, std::memory_order_release);
     // A render block, not a save's own: saves wait for the next one while they keep coming.
-    if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    const std::thread::id self = std::this_thread::get_id();
+    if (mBlockThread.load(std::memory_order_relaxed) == self) {
+        mLastRenderThread.store(self, std::memory_order_relaxed);
         mLastRenderSamples.store(numSamples, std::memory_order_relaxed);
         mLastRenderEnd.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
     }
@@ -549,6 +551,9 @@ bool CVST3Loader::AwaitRenderBlockCarrying(uint64_t queued) const
         std::max<Clock::duration>(kRenderWaitFloor, std::chrono::duration_cast<Clock::duration>(blocks));
     const Clock::rep lastEnd = mLastRenderEnd.load(std::memory_order_acquire);
     if (lastEnd == 0 || Clock::now() - Clock::time_point(Clock::duration(lastEnd)) > bound)
+        return false;
+    // The thread that played the latest block plays no other while it saves.
+    if (mLastRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
         return false;
     return AwaitWithin(bound, [&] { return mChangesCarried.load(std::memory_order_acquire) >= queued; });
 }

@@ -179,7 +179,7 @@ private:
     bool InsideBlock() const;
     bool ChangesWaiting() const;
     // Whether a render block carried the changes counted up to `queued`, waited for a few render blocks'
-    // length at most; false at once when no render block ended that recently.
+    // length at most; false at once when no render block ended that recently or the calling thread played it.
     bool AwaitRenderBlockCarrying(uint64_t queued) const;
     // With the processor taken: one block of silence that carries the waiting changes.
     void ProcessCarryingBlock();
@@ -256,9 +256,10 @@ private:
     // How many changes were queued for the processor, and how many of them the blocks that ended had taken.
     std::atomic<uint64_t> mChangesQueued{0};
     std::atomic<uint64_t> mChangesCarried{0};
-    // The render thread's latest block: when it ended (steady clock ticks; 0 for none) and its length; and
-    // the sample rate it plays at.
+    // The render thread's latest block: when it ended (steady clock ticks; 0 for none), its length and its
+    // thread; and the sample rate it plays at.
     std::atomic<std::chrono::steady_clock::rep> mLastRenderEnd{0};
+    std::atomic<std::thread::id> mLastRenderThread{};
     std::atomic<int32_t> mLastRenderSamples{0};
     std::atomic<double> mSampleRate{kFallbackSampleRate};
     std::atomic<bool> mInnerRestartLogged{false};
