@@ -515,30 +515,26 @@ bool CVST3Loader::ChangesWaiting() const
     return mChangesCarried.load(std::memory_order_acquire) < mChangesQueued.load(std::memory_order_acquire);
 }
 
-bool CVST3Loader::CarryWaitingChanges()
+void CVST3Loader::CarryWaitingChanges()
 {
     const uint64_t seen = mChangesQueued.load(std::memory_order_acquire);
-    if (mChangesCarried.load(std::memory_order_acquire) >= seen)
-        return true;
-    if (mProcessor == nullptr || !mUsable || InsideBlock())
-        return false;
+    if (mChangesCarried.load(std::memory_order_acquire) >= seen || mProcessor == nullptr || !mUsable ||
+        InsideBlock())
+        return;
     // While rendering goes on, its next block carries them: a block of the save's own would skip a render
     // block, its sound and its MIDI.
     if (AwaitRenderBlockCarrying(seen))
-        return true;
+        return;
     ProcessorTaken taken(*this);
     if (!taken.Taken()) {
         CLog::Error("bundle", LOG_TRACE, "A block did not end: the changes waiting for the plug-in's processor "
                     "are not in its state");
-        return false;
+        return;
     }
     // A plug-in is processed only while it is active (a bus rebuild changes that only with the processor
     // taken). The block that ended may have carried them.
-    if (!mActive)
-        return false;
-    if (ChangesWaiting())
+    if (mActive && ChangesWaiting())
         ProcessCarryingBlock();
-    return true;
 }
 
 bool CVST3Loader::AwaitRenderBlockCarrying(uint64_t queued) const

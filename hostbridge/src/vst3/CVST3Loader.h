@@ -89,9 +89,8 @@ public:
     // block has carried to the processor yet reach it, so that a processor that takes values only from its
     // blocks has them in its state. While render blocks come, the next one carries them and the save waits
     // for it, a few blocks' length at most; else the save hands them over in a block of silence of its own,
-    // and a render block that comes meanwhile is skipped, silent, rather than waited for. False when they
-    // could not be carried.
-    bool CarryWaitingChanges();
+    // and a render block that comes meanwhile is skipped, silent, rather than waited for.
+    void CarryWaitingChanges();
     // Any thread but the render thread: the component's setState, while no block runs. Once the component
     // took the state, the changes that wait for the processor are dropped: they were made before the state
     // and would override it; so are the values that blocks before it reported.
