@@ -349,7 +349,9 @@ bool CVST3Loader::ProcessBlock(int32_t numSamples)
         mInputEvents->clear();
     mChangesCarried.store(queued, std::memory_order_release);
     // A render block, not a save's own: saves wait for the next one while they keep coming.
-    if (mBlockThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    const std::thread::id self = std::this_thread::get_id();
+    if (mBlockThread.load(std::memory_order_relaxed) == self) {
+        mLastRenderThread.store(self, std::memory_order_relaxed);
         mLastRenderSamples.store(numSamples, std::memory_order_relaxed);
         mLastRenderEnd.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
     }
@@ -511,30 +513,26 @@ bool CVST3Loader::ChangesWaiting() const
     return mChangesCarried.load(std::memory_order_acquire) < mChangesQueued.load(std::memory_order_acquire);
 }
 
-bool CVST3Loader::CarryWaitingChanges()
+void CVST3Loader::CarryWaitingChanges()
 {
     const uint64_t seen = mChangesQueued.load(std::memory_order_acquire);
-    if (mChangesCarried.load(std::memory_order_acquire) >= seen)
-        return true;
-    if (mProcessor == nullptr || !mUsable || InsideBlock())
-        return false;
+    if (mChangesCarried.load(std::memory_order_acquire) >= seen || mProcessor == nullptr || !mUsable ||
+        InsideBlock())
+        return;
     // While rendering goes on, its next block carries them: a block of the save's own would skip a render
     // block, its sound and its MIDI.
     if (AwaitRenderBlockCarrying(seen))
-        return true;
+        return;
     ProcessorTaken taken(*this);
     if (!taken.Taken()) {
         CLog::Error("bundle", LOG_TRACE, "A block did not end: the changes waiting for the plug-in's processor "
                     "are not in its state");
-        return false;
+        return;
     }
     // A plug-in is processed only while it is active (a bus rebuild changes that only with the processor
     // taken). The block that ended may have carried them.
-    if (!mActive)
-        return false;
-    if (ChangesWaiting())
+    if (mActive && ChangesWaiting())
         ProcessCarryingBlock();
-    return true;
 }
 
 bool CVST3Loader::AwaitRenderBlockCarrying(uint64_t queued) const
@@ -547,6 +545,9 @@ bool CVST3Loader::AwaitRenderBlockCarrying(uint64_t queued) const
         std::max<Clock::duration>(kRenderWaitFloor, std::chrono::duration_cast<Clock::duration>(blocks));
     const Clock::rep lastEnd = mLastRenderEnd.load(std::memory_order_acquire);
     if (lastEnd == 0 || Clock::now() - Clock::time_point(Clock::duration(lastEnd)) > bound)
+        return false;
+    // The thread that played the latest block plays no other while it saves.
+    if (mLastRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
         return false;
     return AwaitWithin(bound, [&] { return mChangesCarried.load(std::memory_order_acquire) >= queued; });
 }

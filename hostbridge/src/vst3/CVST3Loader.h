@@ -86,9 +86,8 @@ public:
     // block has carried to the processor yet reach it, so that a processor that takes values only from its
     // blocks has them in its state. While render blocks come, the next one carries them and the save waits
     // for it, a few blocks' length at most; else the save hands them over in a block of silence of its own,
-    // and a render block that comes meanwhile is skipped, silent, rather than waited for. False when they
-    // could not be carried.
-    bool CarryWaitingChanges();
+    // and a render block that comes meanwhile is skipped, silent, rather than waited for.
+    void CarryWaitingChanges();
     // Any thread but the render thread: the component's setState, while no block runs. Once the component
     // took the state, the changes that wait for the processor are dropped: they were made before the state
     // and would override it; so are the values that blocks before it reported.
@@ -174,7 +173,7 @@ private:
     bool InsideBlock() const;
     bool ChangesWaiting() const;
     // Whether a render block carried the changes counted up to `queued`, waited for a few render blocks'
-    // length at most; false at once when no render block ended that recently.
+    // length at most; false at once when no render block ended that recently or the calling thread played it.
     bool AwaitRenderBlockCarrying(uint64_t queued) const;
     // With the processor taken: one block of silence that carries the waiting changes.
     void ProcessCarryingBlock();
@@ -250,9 +249,10 @@ private:
     // How many changes were queued for the processor, and how many of them the blocks that ended had taken.
     std::atomic<uint64_t> mChangesQueued{0};
     std::atomic<uint64_t> mChangesCarried{0};
-    // The render thread's latest block: when it ended (steady clock ticks; 0 for none) and its length; and
-    // the sample rate it plays at.
+    // The render thread's latest block: when it ended (steady clock ticks; 0 for none), its length and its
+    // thread; and the sample rate it plays at.
     std::atomic<std::chrono::steady_clock::rep> mLastRenderEnd{0};
+    std::atomic<std::thread::id> mLastRenderThread{};
     std::atomic<int32_t> mLastRenderSamples{0};
     std::atomic<double> mSampleRate{kFallbackSampleRate};
     std::atomic<bool> mInnerRestartLogged{false};
