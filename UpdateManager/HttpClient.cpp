@@ -279,7 +279,7 @@ std::string_view HttpClient::ReadChunk()
     const bool received = FillChunk(filled);
     if (filled > 0) {
         mBytesRead += static_cast<int64_t>(filled);
-        mPosition = mResumeOffset + mBytesRead;
+        mPosition = BodyStart() + mBytesRead;
         UpdateProgress();
     }
     // A receive error or timeout leaves the connection in an unknown place of the body; so does a cut by
@@ -383,6 +383,13 @@ void HttpClient::UpdateProgress()
 {
     const int64_t total = mTotalSize;
     mProgress = total > 0 ? static_cast<double>(mPosition) / static_cast<double>(total) : 0.0;
+}
+
+// Where the body's first byte lies in the file: a part's own start, which its total is counted with, else
+// the resume offset.
+int64_t HttpClient::BodyStart() const
+{
+    return mRangeStart >= 0 ? mRangeStart : static_cast<int64_t>(mResumeOffset);
 }
 
 bool HttpClient::ExpectedEndReached() const

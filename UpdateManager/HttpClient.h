@@ -89,7 +89,8 @@ public:
     // bytes stay valid until the next call. Empty when nothing more came.
     std::string_view ReadChunk();
 
-    // Resume offset plus the body bytes read so far.
+    // Where the body started in the file (a part's first byte, else the resume offset) plus the body bytes
+    // read so far.
     int64_t GetPosition() const;
     // Position over total size, 0 while the total is unknown.
     double GetProgress() const;
@@ -131,6 +132,7 @@ private:
     void EndTransfer(TransferState state);
     void CloseConnection();
     void UpdateProgress();
+    int64_t BodyStart() const;
     bool ExpectedEndReached() const;
     bool BodyComplete() const;
 

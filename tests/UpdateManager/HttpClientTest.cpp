@@ -170,6 +170,34 @@ TEST(HttpClient, BodyOfUnknownLengthIsReadUntilItsEnd)
     }
 }
 
+// A part that starts before the resume offset (the whole file, as a 206) counts from its own first byte:
+// cut off before its announced length, by a hang-up or by the watch (a stall), it is a cut body to resume,
+// not a bad answer.
+TEST(HttpClient, PartFromBeforeTheResumeOffsetCutOffIsIncomplete)
+{
+    const std::string whole = PatternBytes(10'000);
+    ScriptedReply hangUp = ScriptedReply::PartialContent(whole, "bytes 0-9999/10000");
+    hangUp.closeAfterBytes = 5'000;
+    ScriptedReply stall = ScriptedReply::PartialContent(whole, "bytes 0-9999/10000");
+    stall.stall = BodyStall{5'000, std::chrono::seconds(5)};
+    HttpLimits limits;
+    limits.rateWindow = std::chrono::milliseconds(300);
+    for (const auto& [name, reply] : {std::pair{"hung up", hangUp}, std::pair{"stalled", stall}}) {
+        SCOPED_TRACE(name);
+        ScriptedServer server;
+        server.AnswerNext(reply);
+        HttpClient client(limits);
+        client.SetResumeOffset(6'000).Open(server.BaseAddress() + "/file");
+        ASSERT_TRUE(client.IsOk());
+        EXPECT_EQ(client.GetRangeStart(), 0);
+        EXPECT_EQ(client.GetTotalSize(), 10'000);
+        EXPECT_EQ(ReadToEnd(client), whole.substr(0, 5'000));
+        EXPECT_EQ(client.GetState(), TransferState::Incomplete);
+        EXPECT_EQ(client.GetPosition(), 5'000);
+        EXPECT_DOUBLE_EQ(client.GetProgress(), 0.5);
+    }
+}
+
 // A resumed body's total is the whole size: a part's from its "Content-Range" whatever its framing, else
 // the resume offset plus the announced length; with neither, it is unknown, never a size below the offset.
 TEST(HttpClient, TotalOfAResumedBodyIsTheWholeSizeOrUnknown)
