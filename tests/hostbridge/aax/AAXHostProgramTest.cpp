@@ -20,7 +20,7 @@ const std::string kProgram = Quoted(AAXHOST_PROGRAM);
 TEST(AAXHostProgramTest, DescribePrintsTheWholeDescriptionOfTheTestEffect)
 {
     const ProgramRun run = RunCommand(kProgram + " describe " + Quoted(AAX_TEST_GAIN_EFFECT));
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0) << run;
     for (const char* line : {"Registration: 0\n", "Manufacturer: Vantrel\n", "Package: TestGain\n",
                              "Package version: 3\n", "Effect: com.vantrel.aax.TestGain (1 component)\n",
                              "  Effect[0].Component[0].AddAuxOutputStem(0, 0x10002, \"Stem_15\") = 0\n",
@@ -44,7 +44,7 @@ TEST(AAXHostProgramTest, ExitCodesForUsageAndUnloadableLibraries)
     };
     for (const auto& c : cases) {
         const ProgramRun run = RunCommand(kProgram + " " + c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run;
         EXPECT_EQ(run.output, "") << c.arguments;
     }
 }
@@ -53,7 +53,7 @@ TEST(AAXHostProgramTest, HostBridgeModulesOfBothKindsRegisterTheirPackage)
 {
     for (const char* module : {HOSTBRIDGE_VST3_MODULE, HOSTBRIDGE_VST_MODULE}) {
         const ProgramRun run = RunCommand(kProgram + " describe " + Quoted(module));
-        EXPECT_EQ(run.exitCode, 0) << module;
+        EXPECT_EQ(run.exitCode, 0) << module << "\n" << run;
         EXPECT_NE(run.output.find("Manufacturer: Vantrel\nPackage: Halvion V3\nPackage version: 1\n"),
                   std::string::npos)
             << run.output;
@@ -67,7 +67,7 @@ TEST(AAXHostProgramTest, HostBridgeModulesExportTheSevenEntryPointsAndNothingEls
                                             "ACFStartup"};
     for (const char* module : {HOSTBRIDGE_VST3_MODULE, HOSTBRIDGE_VST_MODULE}) {
         const ProgramRun run = RunCommand("nm -D --defined-only " + Quoted(module));
-        ASSERT_EQ(run.exitCode, 0) << module;
+        ASSERT_EQ(run.exitCode, 0) << module << "\n" << run;
         std::set<std::string> exported;
         std::istringstream lines(run.output);
         std::string address, type, name;

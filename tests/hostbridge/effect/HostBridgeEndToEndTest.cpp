@@ -119,7 +119,7 @@ TEST_F(InstalledInstrument, APhraseSoundsAndItsAutomationReachesThePlugin)
     const std::string wav = folder / "take.wav";
     const std::string png = folder / "take.png";
     const ProgramRun run = Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(png));
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run;
     EXPECT_NE(run.output.find("WAV: " + wav + "\nPNG: " + png + "\n"), std::string::npos) << run.output;
     EXPECT_GT(WavPeak(wav), 0.05) << "the notes sound";
     EXPECT_EQ(PictureFacts(png).substr(0, 8), "1200 420");
@@ -127,7 +127,7 @@ TEST_F(InstalledInstrument, APhraseSoundsAndItsAutomationReachesThePlugin)
     // Volume (parameter 0) automated to nothing silences the take.
     const ProgramRun silent = Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(png) +
                                    " --automate 0=0:0");
-    ASSERT_EQ(silent.exitCode, 0) << silent.output;
+    ASSERT_EQ(silent.exitCode, 0) << silent;
     EXPECT_EQ(WavPeak(wav), 0.0);
 }
 
@@ -140,10 +140,10 @@ TEST_F(InstalledInstrument, APluginWhoseProcessorIsAnObjectOfItsOwnPlaysAndLists
     const std::string wav = folder / "take.wav";
     const ProgramRun run = Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(folder / "take.png"),
                                 separate);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run;
     EXPECT_GT(WavPeak(wav), 0.05) << "the notes sound";
     const ProgramRun listed = Host("parameters " + Quoted(kVst3Module), separate);
-    ASSERT_EQ(listed.exitCode, 0);
+    ASSERT_EQ(listed.exitCode, 0) << listed;
     EXPECT_NE(listed.output.find("Parameter 0 \"Volume\""), std::string::npos) << listed.output;
     const std::string log = Vantrel::Testing::ReadFile(synthLog);
     EXPECT_NE(log.find("separate processor created"), std::string::npos) << "the variant was hosted";
@@ -155,7 +155,7 @@ TEST_F(InstalledInstrument, TheVst2KindPlaysItsInstrument)
     InstallVst2(HALVION_VST2_MODULE);
     const std::string wav = folder / "take.wav";
     const ProgramRun run = Host("play " + Quoted(kVstModule) + " " + Quoted(wav) + " " + Quoted(folder / "take.png"));
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run;
     EXPECT_GT(WavPeak(wav), 0.05);
 }
 
@@ -168,7 +168,7 @@ TEST_F(InstalledInstrument, TheInstrumentBesideTheLibraryIsFoundFirst)
     fs::create_symlink(SCRIPTED_SYNTH_MODULE,
                        library.parent_path() / "x64" / "Halvion V3.vst3" / "Contents" / "x86_64-linux" / "Halvion V3.so");
     const ProgramRun run = Host("parameters " + Quoted(library.string()));
-    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.exitCode, 0) << run;
     EXPECT_NE(run.output.find("Parameter 0 \"Volume\""), std::string::npos) << run.output;
 }
 
@@ -176,12 +176,12 @@ TEST_F(InstalledInstrument, AnotherMakersPluginLeavesTheEffectWithoutHostedPlugi
 {
     InstallVst3(SCRIPTED_SYNTH_MODULE);
     const ProgramRun run = Host("parameters " + Quoted(kVst3Module), "vendor=Other");
-    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.exitCode, 0) << run;
     EXPECT_EQ(ParameterLines(run.output), "Parameter MasterBypassID \"Master Bypass\" = 0.0000 (bypass)\n");
     const std::string wav = folder / "take.wav";
-    ASSERT_EQ(Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(folder / "t.png"), "vendor=Other")
-                  .exitCode,
-              0);
+    const ProgramRun played =
+        Host("play " + Quoted(kVst3Module) + " " + Quoted(wav) + " " + Quoted(folder / "t.png"), "vendor=Other");
+    ASSERT_EQ(played.exitCode, 0) << played;
     EXPECT_EQ(WavPeak(wav), 0.0);
 }
 
@@ -200,10 +200,10 @@ TEST_F(InstalledInstrument, StateSavedInOneProcessLoadsIntoAnother)
         (this->*kind.install)(kind.instrument);
         const std::string state = folder / "state.aaxs";
         const ProgramRun saved = Host("save-state " + Quoted(kind.module) + " " + Quoted(state) + " --set 1=0.25");
-        ASSERT_EQ(saved.exitCode, 0) << saved.output;
+        ASSERT_EQ(saved.exitCode, 0) << saved;
         EXPECT_NE(saved.output.find("Chunk 1213615667: "), std::string::npos) << "the instrument's own chunk";
         const ProgramRun loaded = Host("load-state " + Quoted(kind.module) + " " + Quoted(state));
-        ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
+        ASSERT_EQ(loaded.exitCode, 0) << loaded;
         EXPECT_NE(loaded.output.find("State loaded from " + state + " (2 chunks)"), std::string::npos);
         EXPECT_NE(loaded.output.find("Parameter 1 \""), std::string::npos);
         EXPECT_NE(loaded.output.find("= 0.2500 (0.25)"), std::string::npos) << loaded.output;
@@ -233,11 +233,11 @@ TEST_F(InstalledInstrument, AStateLoadedWithoutItsAaxChunkListsTheInstrumentsVal
         (this->*kind.install)(kind.instrument);
         const std::string state = folder / "state.aaxs";
         const ProgramRun saved = Host("save-state " + Quoted(kind.module) + " " + Quoted(state) + kind.settings);
-        ASSERT_EQ(saved.exitCode, 0) << saved.output;
+        ASSERT_EQ(saved.exitCode, 0) << saved;
         const std::string instrumentOnly =
             folder.Write("instrument.aaxs", OnlyTheChunk(Vantrel::Testing::ReadFile(state), 1213615667));
         const ProgramRun loaded = Host("load-state " + Quoted(kind.module) + " " + Quoted(instrumentOnly));
-        ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
+        ASSERT_EQ(loaded.exitCode, 0) << loaded;
         EXPECT_NE(loaded.output.find("(1 chunks)"), std::string::npos) << loaded.output;
         for (const std::string& line : kind.listed)
             EXPECT_NE(loaded.output.find(line), std::string::npos) << kind.module << ": " << line << "\n" << loaded.output;
@@ -249,7 +249,7 @@ TEST_F(InstalledInstrument, AMalformedStateFileIsRefused)
     InstallVst3(SCRIPTED_SYNTH_MODULE);
     const std::string state = folder.Write("bad.aaxs", std::string("AAXS\x01\0\0\0", 8) + "HVN3");
     const ProgramRun run = Host("load-state " + Quoted(kVst3Module) + " " + Quoted(state));
-    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.exitCode, 3) << run;
 }
 
 TEST_F(InstalledInstrument, TheEditorOpensAndItsScreenshotShowsIt)
@@ -259,7 +259,7 @@ TEST_F(InstalledInstrument, TheEditorOpensAndItsScreenshotShowsIt)
     const ProgramRun run = RunCommand("VANTREL_PROGRAMFILES_X64_DIR=" + Quoted(programFiles) +
                                       " VANTREL_PROGRAMFILES_X86_DIR=" + Quoted(programFiles) + " " +
                                       Quoted(kProgram) + " editor " + Quoted(kVst3Module) + " 1.5 " + Quoted(png));
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run;
     EXPECT_NE(run.output.find("Editor open: 480 x 200"), std::string::npos) << run.output;
     std::istringstream facts(PictureFacts(png));
     int width = 0, height = 0, colours = 0;
